@@ -1,0 +1,1 @@
+// The about library grows its windows and objects here.

@@ -1,0 +1,1 @@
+// The communication library grows its windows and objects here.

@@ -1,0 +1,1 @@
+// The configuration library grows its windows and objects here.

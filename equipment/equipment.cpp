@@ -1,0 +1,1 @@
+// The equipment library grows its windows and objects here.
