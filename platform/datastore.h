@@ -1,0 +1,127 @@
+#pragma once
+
+#include "platform/transaction.h"
+#include "platform/values.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace pb {
+
+enum class coltype { decimal, text, date };
+
+struct column_def {
+    std::string name;
+    coltype type = coltype::text;
+    int length = 0; // characters, for text columns
+    bool key = false;
+};
+
+// A DataWindow object used as a data definition: all columns of one table, in order.
+struct dataobject {
+    std::string name;
+    std::string table;
+    std::vector<column_def> columns;
+
+    int column_number(const std::string& column) const; // from 1; 0 when there is none
+};
+
+// A column's value; monostate is null. Decimal columns hold whole numbers.
+using cell = std::variant<std::monostate, std::int64_t, std::string, date>;
+
+inline bool is_null(const cell& c) { return std::holds_alternative<std::monostate>(c); }
+
+// Read access to one row for search conditions.
+class row_ref {
+  public:
+    row_ref(const dataobject& object, const std::vector<cell>& cells)
+        : object_(&object), cells_(&cells) {}
+    const cell& operator[](int column) const { return (*cells_)[static_cast<std::size_t>(column - 1)]; }
+    nlong number(int column) const;
+    nstring text(int column) const;
+
+  private:
+    const dataobject* object_;
+    const std::vector<cell>* cells_;
+};
+
+// A search condition: true, false or null, met only by true.
+using condition = std::function<tribool(const row_ref&)>;
+
+// Rows of one table in memory with the changes not yet sent: the DataStore of the old run time.
+// Rows are numbered from 1 in the order read; appended rows go to the end.
+class datastore {
+  public:
+    explicit datastore(const dataobject& object);
+    ~datastore();
+    datastore(const datastore&) = delete;
+    datastore& operator=(const datastore&) = delete;
+
+    const dataobject& object() const { return object_; }
+    void settransobject(transaction& t) { trans_ = &t; }
+
+    // Replaces the rows with those of the table; the row count, or -1 on a database error.
+    long_t retrieve();
+    long_t rowcount() const;
+
+    // The first row from first to last, in row order, that meets the condition; 0 when none.
+    long_t find(const condition& c, long_t first, long_t last) const;
+
+    // An index answers searches for one key without a scan; `key` gives a row's key, or
+    // nothing for rows the index leaves out. It is kept in step with every change of a row.
+    using key_function = std::function<std::optional<std::string>(const row_ref&)>;
+    int add_index(std::vector<int> columns, key_function key);
+    // As find over the rows whose key is `key`, with an optional further condition.
+    long_t find_indexed(int index, const std::string& key, long_t first, long_t last,
+                        const condition& also = {}) const;
+
+    long_t insertrow();              // appends an empty row: its number, below 1 on failure
+    long_t deleterow(long_t row);    // 1, or -1 when there is no such row
+    long_t setitem(long_t row, int column, cell value); // 1, or -1
+    const cell& getitem(long_t row, int column) const;  // an index out of bounds throws
+    const cell& getitem(long_t row, const std::string& column) const;
+    nlong getitemnumber(long_t row, const std::string& column) const;
+    nstring getitemstring(long_t row, const std::string& column) const;
+    ndate getitemdate(long_t row, const std::string& column) const;
+
+    long_t modifiedcount() const;
+    long_t deletedcount() const;
+
+    // Sends every pending change; 1 when all were accepted, -1 otherwise (all stay pending).
+    long_t update();
+    // Forgets every pending change: the rows stand again as they were last read or written.
+    void undo_pending();
+
+  private:
+    struct slot;
+    class numbering;
+    struct index_def;
+
+    std::size_t id_of(long_t row) const;
+    long_t row_of(std::size_t id) const;
+    slot& slot_of_row(long_t row);
+    const slot& slot_of_row(long_t row) const;
+    void index_insert(std::size_t id);
+    void index_remove(std::size_t id);
+    void rebuild_indexes();
+    bool send_delete(const slot& s);
+    bool send_insert(const slot& s);
+    bool send_update(const slot& s);
+
+    dataobject object_;
+    transaction* trans_ = nullptr;
+    std::vector<slot> slots_; // by id, in row order; dead slots stay as tombstones
+    std::unique_ptr<numbering> alive_;
+    std::vector<index_def> indexes_;
+};
+
+// The key text of a tuple of values, for index keys.
+std::string key_of(std::initializer_list<cell> values);
+
+} // namespace pb

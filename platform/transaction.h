@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/odbc.h"
+#include "platform/values.h"
+
+#include <string>
+
+namespace pb {
+
+// The transaction object: one ODBC connection with autocommit off, and the SQL state of the
+// last operation on it.
+class transaction {
+  public:
+    std::string DBMS;
+    std::string DBPass;
+    std::string Database;
+    std::string UserId;
+    std::string DBParm;
+
+    long_t SQLCode = 0;
+    long_t SQLDBCode = 0;
+    std::string SQLErrText;
+
+    transaction() = default;
+    transaction(const transaction&) = delete;
+    transaction& operator=(const transaction&) = delete;
+    ~transaction();
+
+    long_t connect();
+    long_t disconnect();
+    long_t commit();
+    long_t rollback();
+
+    bool connected() const { return static_cast<bool>(dbc_); }
+    SQLHDBC dbc() const { return dbc_.get(); }
+
+    // The state after an operation, as row sets and the calls above set it.
+    void set_success();
+    void set_not_found(const std::string& text);
+    void set_error(const std::string& text, long_t dbcode = 0);
+    void set_error_from(SQLSMALLINT type, SQLHANDLE handle);
+
+    // The ODBC connection string that DBParm's ConnectString stands for, every value braced
+    // where it could otherwise end its attribute or start another.
+    std::string odbc_connection_string() const;
+
+  private:
+    long_t end_transaction(SQLSMALLINT kind);
+    odbc::handle dbc_;
+};
+
+// A value as an ODBC connection attribute value.
+std::string braced_attribute(const std::string& value);
+
+} // namespace pb

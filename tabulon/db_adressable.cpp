@@ -1,0 +1,322 @@
+#include "tabulon/db_adressable.h"
+
+#include "platform/conversions.h"
+#include "platform/globals.h"
+#include "platform/messagebox.h"
+#include "platform/profile.h"
+#include "platform/runtime_error.h"
+#include "tabulon/dataobjects.h"
+
+namespace tabulon {
+
+namespace {
+
+pb::cell cell_of(const pb::nlong& v) {
+    if (!v) return {};
+    return static_cast<std::int64_t>(*v);
+}
+pb::cell cell_of(const pb::nstring& v) {
+    if (!v) return {};
+    return *v;
+}
+pb::cell cell_of(const pb::ndate& v) {
+    if (!v) return {};
+    return *v;
+}
+
+// Index keys of whole-number pairs; rows with a null half stay out, as a search never
+// matches them.
+pb::datastore::key_function pair_index(int first, int second) {
+    return [first, second](const pb::row_ref& r) -> std::optional<std::string> {
+        if (pb::is_null(r[first]) || pb::is_null(r[second])) return std::nullopt;
+        return pb::key_of({r[first], r[second]});
+    };
+}
+
+std::string pair_key(long_t a, long_t b) {
+    return pb::key_of({std::int64_t{a}, std::int64_t{b}});
+}
+
+std::unique_ptr<pb::datastore> retrieved(const pb::dataobject& object,
+                                         const std::function<void(pb::datastore&)>& prepare = {}) {
+    auto ds = std::make_unique<pb::datastore>(object);
+    if (prepare) prepare(*ds);
+    ds->settransobject(sqlca);
+    ds->retrieve();
+    return ds;
+}
+
+const std::string not_accepted = "Update not accepted by the database";
+
+} // namespace
+
+db_adressable::db_adressable() = default;
+db_adressable::~db_adressable() = default;
+
+pb::datastore& db_adressable::system_vmx() { return pb::deref(gds_system_vmx.get(), "gds_system_vmx"); }
+
+long_t db_adressable::opendatabase() {
+    std::string dbms = "ODBC", user = "DBA", password = default_database_password(),
+                database = "kyvctrl";
+    dbms = pb::ProfileString(inifile, "Database", "dbms", dbms);
+    user = pb::ProfileString(inifile, "Database", "UserId", user);
+    password = pb::ProfileString(inifile, "Database", "Password", password);
+    database = pb::ProfileString(inifile, "Database", "Database", database);
+
+    sqlca.DBMS = dbms;
+    sqlca.DBPass = password;
+    sqlca.Database = database;
+    sqlca.UserId = user;
+    const std::string head = "ConnectString='DSN=" + database + ";UID=" + user + ";PWD=";
+    sqlca.DBParm = head + password + "'";
+    if (debug_active)
+        pb::MessageBox("Ini_file", head + "********'\n  " + dbms, pb::icon::information);
+
+    sqlca.connect();
+    long_t result = errormanagement("OpenDataBase");
+    if (result < 1) return result;
+
+    gds_system_vmx = retrieved(d_system_vmx(), [this](pb::datastore& ds) {
+        key_index_ = ds.add_index({col::sys_group_no, col::sys_tap_no},
+                                  pair_index(col::sys_group_no, col::sys_tap_no));
+        parent_index_ =
+            ds.add_index({col::parent_kyv_qvr_group_no, col::parent_kyv_qvr_tap_no},
+                         pair_index(col::parent_kyv_qvr_group_no, col::parent_kyv_qvr_tap_no));
+    });
+    gds_equipment = retrieved(d_equipment());
+    gds_control = retrieved(d_control());
+    gds_status = retrieved(d_status());
+    gds_type_status = retrieved(d_type_status());
+    gds_equipment_control = retrieved(d_equipment_control());
+    return result;
+}
+
+long_t db_adressable::closedatabase() {
+    gds_system_vmx.reset();
+    gds_control.reset();
+    gds_status.reset();
+    gds_equipment.reset();
+    gds_equipment_control.reset();
+    gds_type_status.reset();
+    sqlca.disconnect();
+    db_status = errormanagement("CloseDataBase");
+    return db_status;
+}
+
+long_t db_adressable::errormanagement(const std::string& function_name) {
+    long_t code = sqlca.SQLCode < 0 ? -1 : (sqlca.SQLCode == 100 ? 0 : 1);
+    if (db_messageactive && code < 1)
+        pb::MessageBox("DataBase:  " + function_name,
+                       std::string(code == -1 ? "ERROR(" : "WARNING(") +
+                           std::to_string(sqlca.SQLDBCode) + ") " + sqlca.SQLErrText,
+                       pb::icon::information);
+    return code;
+}
+
+void db_adressable::messageactive(bool active) { db_messageactive = active; }
+void db_adressable::messageactivetoggle() { db_messageactive = !db_messageactive; }
+bool db_adressable::messageactivestatus() const { return db_messageactive; }
+
+void db_adressable::extracttapdata(long_t item_no, tap_data& tap) {
+    auto& ds = system_vmx();
+    if (item_no < 1 || item_no > ds.rowcount()) return;
+    tap.changed = false;
+    tap.from_database = true;
+    auto number = [&](const char* c) { return ds.getitemnumber(item_no, c); };
+    auto text = [&](const char* c) { return ds.getitemstring(item_no, c); };
+    tap.group_no = number("sys_group_no");
+    tap.tap_no = number("sys_tap_no");
+    tap.tech_detail = text("sys_tech_detail");
+    tap.level = number("sys_level");
+    tap.weight = number("sys_weight");
+    tap.last_update = ds.getitemdate(item_no, "sys_up_date");
+    tap.client_alias = text("sys_alias1");
+    tap.local_alias = text("sys_alias2");
+    tap.control = text("sys_alias3");
+    tap.address = text("sys_address");
+    tap.status = text("sys_status");
+    tap.equipment_type = text("equipment_type");
+    tap.couleur = text("couleur");
+    tap.parent_group_no = number("parent_kyv_qvr_group_no");
+    tap.parent_tap_no = number("parent_kyv_qvr_tap_no");
+    tap.base_status = text("base_status");
+    tap.user_field1 = text("user_field1");
+    tap.user_field2 = text("user_field2");
+    tap.user_field3 = text("user_field3");
+
+    for (auto* key : {&tap.group_no, &tap.tap_no, &tap.parent_group_no, &tap.parent_tap_no})
+        if (!*key) *key = -1;
+    for (auto* s : {&tap.tech_detail, &tap.client_alias, &tap.local_alias, &tap.control,
+                    &tap.address, &tap.status, &tap.equipment_type, &tap.couleur,
+                    &tap.base_status, &tap.user_field1, &tap.user_field2, &tap.user_field3})
+        if (!*s) *s = "";
+}
+
+pb::nstring db_adressable::buildlocalalias(const tap_data& tap) const {
+    return pb::join({tap.equipment_type, std::string("@"), pb::String(tap.group_no),
+                     std::string("_"), pb::String(tap.tap_no)});
+}
+
+void db_adressable::updatelocalalias(tap_data& tap) {
+    tap.changed = true;
+    tap.local_alias = buildlocalalias(tap);
+}
+
+long_t db_adressable::find_key(pb::nlong group_no, pb::nlong tap_no) {
+    auto& ds = system_vmx();
+    long_t n = ds.rowcount();
+    if (!group_no || !tap_no) return 0;
+    long_t row = ds.find_indexed(key_index_, pair_key(*group_no, *tap_no), 1, n);
+    return (row < 1 || row > n) ? 0 : row;
+}
+
+long_t db_adressable::gettapdata(pb::nlong group_no, pb::nlong tap_no, tap_data& tap) {
+    long_t row = find_key(group_no, tap_no);
+    if (row == 0) return 0;
+    extracttapdata(row, tap);
+    return 1;
+}
+
+long_t db_adressable::getchildrentap(pb::nlong dadgroup, pb::nlong dadtap,
+                                     pb::array<tap_data>& children) {
+    auto& ds = system_vmx();
+    long_t n = ds.rowcount();
+    if (!dadgroup || !dadtap) return 0;
+    const pb::condition not_root = [](const pb::row_ref& r) {
+        return pb::tri_or(pb::operator_not(pb::equal(r.number(col::sys_group_no), pb::nlong(0))),
+                          pb::operator_not(pb::equal(r.number(col::sys_tap_no), pb::nlong(0))));
+    };
+    const auto key = pair_key(*dadgroup, *dadtap);
+    long_t count = 0;
+    for (long_t start = 1; start <= n;) {
+        long_t row = ds.find_indexed(parent_index_, key, start, n, not_root);
+        if (row < 1 || row > n) break;
+        tap_data child;
+        extracttapdata(row, child);
+        children.set(++count, child);
+        start = row + 1;
+    }
+    return count;
+}
+
+long_t db_adressable::totaltaps() { return std::max<long_t>(system_vmx().rowcount() - 1, 0); }
+
+long_t db_adressable::send_write(const std::string& function_name) {
+    auto& ds = system_vmx();
+    if (ds.update() > 0) {
+        sqlca.commit();
+        return errormanagement(function_name);
+    }
+    sqlca.rollback();
+    // The refused change is not kept pending: the rows show what the table holds, and the next
+    // write of any row does not carry it along.
+    ds.undo_pending();
+    long_t r = errormanagement(function_name);
+    if (r < 1) return r;
+    pb::MessageBox(function_name, not_accepted, pb::icon::information);
+    return -2;
+}
+
+long_t db_adressable::modifytapdata(long_t row, tap_data& tap) {
+    if (!tap.changed) return 0;
+    auto& ds = system_vmx();
+    if (row < 1 || row > ds.rowcount()) return -1;
+    tap_data stored;
+    extracttapdata(row, stored);
+
+    ds.setitem(row, col::sys_level, cell_of(tap.level));
+    ds.setitem(row, col::sys_weight, cell_of(tap.weight));
+    ds.setitem(row, col::sys_up_date, cell_of(tap.last_update));
+
+    auto write = [&](int column, const auto& mine, const auto& theirs) {
+        if (mine && theirs && *mine != *theirs) ds.setitem(row, column, cell_of(mine));
+    };
+    write(col::sys_group_no, tap.group_no, stored.group_no);
+    write(col::sys_tap_no, tap.tap_no, stored.tap_no);
+    write(col::sys_tech_detail, tap.tech_detail, stored.tech_detail);
+    write(col::sys_alias1, tap.client_alias, stored.client_alias);
+    write(col::sys_alias2, tap.local_alias, stored.local_alias);
+    write(col::sys_alias3, tap.control, stored.control);
+    write(col::sys_address, tap.address, stored.address);
+    write(col::sys_status, tap.status, stored.status);
+    write(col::equipment_type, tap.equipment_type, stored.equipment_type);
+    write(col::couleur, tap.couleur, stored.couleur);
+    write(col::parent_kyv_qvr_group_no, tap.parent_group_no, stored.parent_group_no);
+    write(col::parent_kyv_qvr_tap_no, tap.parent_tap_no, stored.parent_tap_no);
+    write(col::base_status, tap.base_status, stored.base_status);
+    write(col::user_field1, tap.user_field1, stored.user_field1);
+    write(col::user_field2, tap.user_field2, stored.user_field2);
+    write(col::user_field3, tap.user_field3, stored.user_field3);
+
+    long_t r = send_write("ModifyTapData");
+    if (r > 0) {
+        tap.changed = false;
+        tap.from_database = true;
+    }
+    return r;
+}
+
+long_t db_adressable::settap(tap_data& tap) {
+    long_t row = find_key(tap.group_no, tap.tap_no);
+    if (row == 0) return 0;
+    return modifytapdata(row, tap);
+}
+
+long_t db_adressable::inserttap(tap_data& tap) {
+    auto& ds = system_vmx();
+    long_t row = ds.insertrow();
+    if (row < 1) return -1;
+    long_t r = modifytapdata(row, tap);
+    // A refused insert has already been taken back with the rest of the write; an unsent one
+    // is removed here.
+    if (r < 1 && row <= ds.rowcount()) ds.deleterow(row);
+    return r;
+}
+
+long_t db_adressable::deletetap(tap_data& tap) {
+    long_t row = find_key(tap.group_no, tap.tap_no);
+    if (row == 0) return 0;
+    if (system_vmx().deleterow(row) <= 0) return 0;
+    long_t r = send_write("DeleteTap");
+    if (r > 0) {
+        tap.changed = false;
+        tap.from_database = false;
+    }
+    return r;
+}
+
+long_t db_adressable::movetap(tap_data& from_tap, tap_data& to_tap) {
+    if (!from_tap.from_database) return -1;
+    if (to_tap.from_database) return -2;
+
+    to_tap.address = from_tap.address;
+    updatelocalalias(to_tap);
+    if (pb::is_true(pb::equal(from_tap.client_alias, from_tap.local_alias)))
+        to_tap.client_alias = to_tap.local_alias;
+    else
+        to_tap.client_alias = from_tap.client_alias;
+
+    long_t r = inserttap(to_tap);
+    if (r <= 0) return r;
+
+    // What follows is not undone when a step fails, but the caller learns of it.
+    bool complete = true;
+    pb::array<tap_data> children;
+    long_t n = getchildrentap(from_tap.group_no, from_tap.tap_no, children);
+    for (long_t i = 1; i <= n; ++i) {
+        auto& child = children[i];
+        child.changed = true;
+        child.parent_group_no = to_tap.group_no;
+        child.parent_tap_no = to_tap.tap_no;
+        if (settap(child) < 1) complete = false;
+    }
+
+    updatelocalalias(from_tap);
+    from_tap.changed = true;
+    from_tap.client_alias = from_tap.local_alias;
+    from_tap.address = "";
+    if (deletetap(from_tap) < 1) complete = false;
+    return complete ? 1 : -3;
+}
+
+} // namespace tabulon
