@@ -251,6 +251,8 @@ long_t datastore::retrieve() {
         rebuild_indexes();
         return -1;
     }
+    stmt.reset();
+    t.finish_read();
     t.set_success();
     rebuild_indexes();
     return rowcount();
@@ -425,6 +427,7 @@ bool run_one_row(transaction& t, const std::string& sql, parameters& params) {
         t.set_error_from(SQL_HANDLE_STMT, stmt.get());
         return false;
     }
+    t.note_write();
     SQLRETURN rc = SQLExecute(stmt.get());
     if (rc == SQL_NO_DATA) {
         t.set_not_found("Row changed between retrieve and update.");

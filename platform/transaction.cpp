@@ -156,7 +156,12 @@ long_t transaction::disconnect() {
     return SQLCode;
 }
 
+void transaction::finish_read() {
+    if (dbc_ && !writes_pending_) SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_COMMIT);
+}
+
 long_t transaction::end_transaction(SQLSMALLINT kind) {
+    writes_pending_ = false;
     if (!dbc_) {
         set_error("Transaction not connected");
         return SQLCode;

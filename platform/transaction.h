@@ -40,6 +40,11 @@ class transaction {
     void set_error(const std::string& text, long_t dbcode = 0);
     void set_error_from(SQLSMALLINT type, SQLHANDLE handle);
 
+    // A read that wrote nothing ends its transaction, so that the embedded database does not
+    // stay locked against other programs while rows sit in memory.
+    void finish_read();
+    void note_write() { writes_pending_ = true; }
+
     // The ODBC connection string that DBParm's ConnectString stands for, every value braced
     // where it could otherwise end its attribute or start another.
     std::string odbc_connection_string() const;
@@ -47,6 +52,7 @@ class transaction {
   private:
     long_t end_transaction(SQLSMALLINT kind);
     odbc::handle dbc_;
+    bool writes_pending_ = false;
 };
 
 // A value as an ODBC connection attribute value.
