@@ -31,6 +31,7 @@ Driver=PostgreSQL Unicode
 Servername=127.0.0.1
 Port=$port
 Database=postgres
+CommLog=0
 INI
     export TAPMANAGER_TEST_PG_HOST=127.0.0.1
     export TAPMANAGER_TEST_PG_PORT=$port

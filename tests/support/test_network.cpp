@@ -33,7 +33,7 @@ std::string pg_required(const char* name) {
 
 std::string pg_server_string(const std::string& database) {
     return "Driver=PostgreSQL Unicode;Servername=" + pg_required("TAPMANAGER_TEST_PG_HOST") +
-           ";Port=" + pg_required("TAPMANAGER_TEST_PG_PORT") + ";Database=" + database +
+           ";Port=" + pg_required("TAPMANAGER_TEST_PG_PORT") + ";CommLog=0;Database=" + database +
            ";UID=" + pg_required("TAPMANAGER_TEST_PG_USER") +
            ";PWD=" + pg_required("TAPMANAGER_TEST_PG_PASSWORD");
 }
@@ -59,9 +59,9 @@ struct process_setup {
             ini << "[" << dsn << "]\nDriver=PostgreSQL Unicode\nServername="
                 << pg_required("TAPMANAGER_TEST_PG_HOST")
                 << "\nPort=" << pg_required("TAPMANAGER_TEST_PG_PORT") << "\nDatabase=" << database
-                << "\n";
+                << "\nCommLog=0\n";
             ini << "[kyvdown]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=1\n"
-                << "Database=" << database << "\n";
+                << "Database=" << database << "\nCommLog=0\n";
         }
         ini.close();
         setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
