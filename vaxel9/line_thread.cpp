@@ -15,12 +15,14 @@ LineThread::~LineThread() {
     wait();
 }
 
-void LineThread::call(const Job& job) {
+bool LineThread::call(const Job& job) {
+    if (!isRunning()) return false;
     std::lock_guard caller(callerMutex_);
     std::unique_lock lock(mutex_);
     job_ = &job;
     changed_.notify_all();
     changed_.wait(lock, [this] { return job_ == nullptr; });
+    return true;
 }
 
 void LineThread::run() {
@@ -30,7 +32,11 @@ void LineThread::run() {
         changed_.wait(lock, [this] { return job_ != nullptr || stopping_; });
         if (job_ != nullptr) {
             lock.unlock();
-            (*job_)(port);
+            try {
+                (*job_)(port);
+            } catch (...) {
+                // The caller keeps the failure result it started with.
+            }
             lock.lock();
             job_ = nullptr;
             changed_.notify_all();

@@ -18,8 +18,9 @@ class LineThread : public QThread {
     LineThread();
     ~LineThread() override;
 
-    // Runs `job` on this thread and returns when it has finished.
-    void call(const Job& job);
+    // Runs `job` on this thread and returns when it has finished; false, without running it,
+    // when the thread could not be started.
+    bool call(const Job& job);
 
   protected:
     void run() override;

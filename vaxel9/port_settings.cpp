@@ -22,10 +22,10 @@ std::optional<QSerialPort::Parity> parityFrom(const char* text) {
 
 } // namespace
 
-int PortSettings::transferMs(qint64 bytes) const {
+qint64 PortSettings::transferMs(qint64 bytes) const {
     const qint64 bitsPerChar = 1 + dataBits + (parity == QSerialPort::NoParity ? 0 : 1) +
                                (stopBits == QSerialPort::TwoStop ? 2 : 1);
-    return static_cast<int>((bytes * bitsPerChar * 1000 + baudRate - 1) / baudRate);
+    return (bytes * bitsPerChar * 1000 + baudRate - 1) / baudRate;
 }
 
 void PortSettings::applyTo(QSerialPort& port) const {

@@ -17,7 +17,9 @@ struct PortSettings {
     int timeoutMs = 0;
 
     // How long `bytes` characters take on the wire at this rate, rounded up.
-    int transferMs(qint64 bytes) const;
+    qint64 transferMs(qint64 bytes) const;
+    // The time-out plus that time: what a transfer of `bytes` may take.
+    qint64 waitMs(qint64 bytes) const { return timeoutMs + transferMs(bytes); }
     void applyTo(QSerialPort& port) const;
 };
 

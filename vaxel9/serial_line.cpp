@@ -51,17 +51,17 @@ SerialLine::SerialLine(PortSettings settings) : settings_(std::move(settings)) {
 
 bool SerialLine::open() {
     bool opened = false;
-    thread_.call([&](QSerialPort& port) {
+    const bool ran = thread_.call([&](QSerialPort& port) {
         settings_.applyTo(port);
         opened = port.open(QIODevice::ReadWrite);
     });
-    return opened;
+    return ran && opened;
 }
 
 int32_t SerialLine::send(std::span<const uint8_t> bytes) {
     qint64 written = 0;
     thread_.call([&](QSerialPort& port) {
-        const QDeadlineTimer deadline(settings_.timeoutMs + settings_.transferMs(bytes.size()));
+        const QDeadlineTimer deadline(settings_.waitMs(bytes.size()));
         written = writeAll(port, bytes, deadline);
     });
     return static_cast<int32_t>(written);
@@ -69,9 +69,10 @@ int32_t SerialLine::send(std::span<const uint8_t> bytes) {
 
 int32_t SerialLine::receive(std::span<uint8_t> into, int32_t endByte) {
     int32_t stored = 0;
-    bool failed = false;
+    bool failed = true;
     thread_.call([&](QSerialPort& port) {
-        const QDeadlineTimer deadline(settings_.timeoutMs + settings_.transferMs(into.size()));
+        failed = false;
+        const QDeadlineTimer deadline(settings_.waitMs(into.size()));
         port.clearError();
         while (static_cast<std::size_t>(stored) < into.size()) {
             uint8_t byte = 0;
@@ -88,13 +89,12 @@ int32_t SerialLine::receive(std::span<uint8_t> into, int32_t endByte) {
 }
 
 int32_t SerialLine::setTap(TapCommand command) {
-    int32_t result = VAXEL9_ERROR_NO_ANSWER;
+    int32_t result = VAXEL9_ERROR_LINE;
     thread_.call([&](QSerialPort& port) {
         command.sequence = ++sequence_;
         port.clear(QSerialPort::Input);
         const auto frame = encodeCommand(command);
-        const QDeadlineTimer writeDeadline(settings_.timeoutMs +
-                                           settings_.transferMs(frame.size()));
+        const QDeadlineTimer writeDeadline(settings_.waitMs(frame.size()));
         if (writeAll(port, frame, writeDeadline) != static_cast<qint64>(frame.size())) {
             result = VAXEL9_ERROR_LINE;
             return;
@@ -103,7 +103,7 @@ int32_t SerialLine::setTap(TapCommand command) {
             result = 0;
             return;
         }
-        const QDeadlineTimer deadline(settings_.timeoutMs + settings_.transferMs(answerSize));
+        const QDeadlineTimer deadline(settings_.waitMs(answerSize));
         FrameScanner scanner(answerStart, answerSize);
         uint8_t byte = 0;
         for (;;) {

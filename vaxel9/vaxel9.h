@@ -23,9 +23,9 @@
  *
  * Handles
  *   1 or more for an open line, counted up from 1 so that a closed handle is not soon handed
- *   out again. Both families of entries share
- *   one table: either close function closes any open handle. Closing an unknown or already
- *   closed handle returns 0. Lines still open when the library is unloaded are closed.
+ *   out again. Both families of entries share one table: either close function closes any open
+ *   handle. Closing an unknown or already closed handle returns 0. Lines still open when the
+ *   library is unloaded are closed.
  *
  * Threads
  *   No QCoreApplication is needed. Each open line runs its port on a thread of its own, so the

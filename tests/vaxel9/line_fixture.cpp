@@ -19,6 +19,13 @@ void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& tex
 
 } // namespace
 
+Bytes bytesOf(const std::string& hex) {
+    Bytes bytes;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 3)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
+    return bytes;
+}
+
 void LineFixture::SetUp() {
     std::lock_guard lock(warningsMutex);
     warnings.clear();

@@ -6,9 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
+
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+// Waits that must end by the time-out are allowed this much more, for a loaded machine.
+inline constexpr std::chrono::milliseconds slack{2000};
+
+// "A5 01 ..." as bytes.
+Bytes bytesOf(const std::string& hex);
 
 // A simulated device or a bare pseudo-terminal behind "COM1", and the lines a test opens on it,
 // closed again at the end.

@@ -8,10 +8,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<uint8_t>;
-using Clock = std::chrono::steady_clock;
-
-constexpr auto slack = 2000ms;
 
 // What reaches the device side within `limit`, up to `count` bytes.
 Bytes readFrom(const devicesim::Pty& pty, std::size_t count, std::chrono::milliseconds limit) {

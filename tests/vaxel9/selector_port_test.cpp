@@ -5,10 +5,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<uint8_t>;
-using Clock = std::chrono::steady_clock;
-
-constexpr auto slack = 2000ms;
 
 // The configuration of a selector with group 16, control mode 2, 19200 baud, time-out 5, one
 // module on tier B: each unit followed by the acknowledge that the protocol waits for.

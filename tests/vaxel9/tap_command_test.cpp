@@ -7,18 +7,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<uint8_t>;
-using Clock = std::chrono::steady_clock;
-
-// Waits that must end by the time-out are allowed this much more, for a loaded machine.
-constexpr auto slack = 2000ms;
-
-Bytes bytesOf(const std::string& hex) {
-    Bytes bytes;
-    for (std::size_t at = 0; at + 1 < hex.size(); at += 3)
-        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
-    return bytes;
-}
 
 class TapCommandTest : public LineFixture {};
 

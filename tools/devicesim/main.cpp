@@ -16,8 +16,13 @@ void stopRunning(int) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && args[0] == "--help") {
+        std::cout << devicesim::deviceUsage;
+        return 0;
+    }
     std::string error;
-    const auto options = devicesim::parseDeviceOptions({argv + 1, argv + argc}, error);
+    const auto options = devicesim::parseDeviceOptions(args, error);
     if (!options) {
         std::cerr << error << '\n' << devicesim::deviceUsage;
         return 2;
