@@ -4,6 +4,9 @@
 
 #include <QDeadlineTimer>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace vaxel9 {
 
 namespace {
