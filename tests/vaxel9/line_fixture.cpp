@@ -1,0 +1,80 @@
+#include "tests/vaxel9/line_fixture.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+std::mutex warningsMutex;
+std::vector<std::string> warnings;
+
+void recordWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    std::lock_guard lock(warningsMutex);
+    warnings.push_back(text.toStdString());
+}
+
+} // namespace
+
+Bytes bytesOf(const std::string& hex) {
+    Bytes bytes;
+    for (std::size_t at = 0; at + 1 < hex.size(); at += 3)
+        bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
+    return bytes;
+}
+
+void LineFixture::SetUp() {
+    std::lock_guard lock(warningsMutex);
+    warnings.clear();
+    qInstallMessageHandler(recordWarning);
+}
+
+void LineFixture::TearDown() {
+    for (const int32_t handle : handles_)
+        lib.vaxel9Close(handle);
+    qInstallMessageHandler(nullptr);
+    {
+        std::lock_guard lock(warningsMutex);
+        for (const auto& warning : warnings)
+            ADD_FAILURE() << "Qt warned: " << warning;
+    }
+    for (const auto& variable : variables_)
+        unsetenv(variable.c_str());
+    device_.reset();
+    pty_.reset();
+}
+
+devicesim::DeviceSimulator& LineFixture::startDevice(const devicesim::DeviceOptions& options) {
+    device_ = std::make_unique<devicesim::DeviceSimulator>(options);
+    device_->start();
+    pointPortAt("COM1", device_->slavePath());
+    return *device_;
+}
+
+devicesim::Pty& LineFixture::startPty() {
+    pty_ = std::make_unique<devicesim::Pty>();
+    pointPortAt("COM1", pty_->slavePath());
+    return *pty_;
+}
+
+void LineFixture::pointPortAt(const std::string& com, const std::string& device) {
+    const std::string variable = "VAXEL9_" + com;
+    setenv(variable.c_str(), device.c_str(), 1);
+    variables_.push_back(variable);
+}
+
+int32_t LineFixture::openControlLine(int32_t timeoutMs) {
+    return keep(lib.vaxel9Open2("COM1", "NONE", 1, 8, 19200, timeoutMs, 1));
+}
+
+int32_t LineFixture::openRawLine(int32_t timeoutMs) {
+    return keep(lib.rs232Open2("COM1", "NONE", 1, 8, 19200, timeoutMs));
+}
+
+int32_t LineFixture::keep(int32_t handle) {
+    if (handle > 0) handles_.push_back(handle);
+    return handle;
+}

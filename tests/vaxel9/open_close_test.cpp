@@ -1,0 +1,113 @@
+#include "tests/vaxel9/line_fixture.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+class OpenCloseTest : public LineFixture {};
+
+TEST_F(OpenCloseTest, BothFamiliesOpenAndCloseAnyHandle) {
+    startPty();
+    const int32_t control = lib.vaxel9Open2("COM1", "NONE", 1, 8, 19200, 100, 1);
+    ASSERT_GE(control, 1);
+    EXPECT_EQ(lib.vaxel9Close(control), 1);
+    const int32_t raw = lib.rs232Open2("COM1", "EVEN", 2, 7, 9600, 100);
+    ASSERT_GE(raw, 1);
+    EXPECT_NE(raw, control);
+    EXPECT_EQ(lib.vaxel9Close(raw), 1);
+    const int32_t again = lib.vaxel9Open2("com1", "none", 1, 8, 19200, 100, 0);
+    ASSERT_GE(again, 1);
+    EXPECT_EQ(lib.rs232Close(again), 1);
+}
+
+TEST_F(OpenCloseTest, CloseTwiceAndUnknownHandlesFail) {
+    startPty();
+    const int32_t line = lib.rs232Open2("COM1", "NONE", 1, 8, 19200, 100);
+    ASSERT_GE(line, 1);
+    EXPECT_EQ(lib.rs232Close(line), 1);
+    EXPECT_LE(lib.rs232Close(line), 0);
+    EXPECT_LE(lib.vaxel9Close(line), 0);
+    for (const int32_t unknown : {0, -1, line + 1000, INT32_MAX})
+        EXPECT_LE(lib.vaxel9Close(unknown), 0) << unknown;
+}
+
+TEST_F(OpenCloseTest, SecondOpenOfAnOpenPortIsRefusedAndTheFirstStays) {
+    startDevice({});
+    const int32_t first = openControlLine();
+    ASSERT_GE(first, 1);
+    EXPECT_EQ(keep(lib.vaxel9Open2("COM1", "NONE", 1, 8, 19200, 100, 1)), 0);
+    EXPECT_EQ(keep(lib.rs232Open2("COM1", "NONE", 1, 8, 19200, 100)), 0);
+    pointPortAt("COM2", getenv("VAXEL9_COM1"));
+    EXPECT_EQ(keep(lib.rs232Open2("COM2", "NONE", 1, 8, 19200, 100)), 0);
+    EXPECT_EQ(lib.vaxel9SetTap(first, 16, 3, 2, 8, 1), 0);
+}
+
+struct OpenCase {
+    friend void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    const char* com;
+    const char* parity;
+    int32_t stopBits, dataBits, baudRate, timeoutMs, answ;
+};
+
+// Every case but its one bad value would open the pseudo-terminal behind COM1.
+const OpenCase refusedOpenCases[] = {
+    {"PortCom5", "COM5", "NONE", 1, 8, 19200, 100, 1},
+    {"PortEmpty", "", "NONE", 1, 8, 19200, 100, 1},
+    {"PortNull", nullptr, "NONE", 1, 8, 19200, 100, 1},
+    {"ParitySpace", "COM1", "SPACE", 1, 8, 19200, 100, 1},
+    {"ParityNull", "COM1", nullptr, 1, 8, 19200, 100, 1},
+    {"StopBitsThree", "COM1", "NONE", 3, 8, 19200, 100, 1},
+    {"WordOfNine", "COM1", "NONE", 1, 9, 19200, 100, 1},
+    {"BaudZero", "COM1", "NONE", 1, 8, 0, 100, 1},
+    {"BaudUnusual", "COM1", "NONE", 1, 8, 19201, 100, 1},
+    {"TimeOutZero", "COM1", "NONE", 1, 8, 19200, 0, 1},
+    {"AnswerFlagMinusOne", "COM1", "NONE", 1, 8, 19200, 100, -1},
+};
+
+class RefusedOpenTest : public LineFixture, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(RefusedOpenTest, InvalidValueOpensNothing) {
+    const OpenCase& c = GetParam();
+    startPty();
+    EXPECT_EQ(keep(lib.vaxel9Open2(c.com, c.parity, c.stopBits, c.dataBits, c.baudRate, c.timeoutMs,
+                                   c.answ)),
+              0);
+    if (c.answ == 1) {
+        EXPECT_EQ(
+            keep(lib.rs232Open2(c.com, c.parity, c.stopBits, c.dataBits, c.baudRate, c.timeoutMs)),
+            0);
+    }
+    EXPECT_GE(openRawLine(), 1) << "the port itself must still open";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedOpenTest, ::testing::ValuesIn(refusedOpenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OpenCloseTest, DeviceThatIsNotThereOrNoSerialPortIsRefused) {
+    pointPortAt("COM1", "/dev/no-such-serial-port");
+    EXPECT_EQ(keep(lib.vaxel9Open2("COM1", "NONE", 1, 8, 19200, 100, 1)), 0);
+    EXPECT_EQ(keep(lib.rs232Open2("COM1", "NONE", 1, 8, 19200, 100)), 0);
+    pointPortAt("COM1", "/dev/null");
+    EXPECT_EQ(keep(lib.rs232Open2("COM1", "NONE", 1, 8, 19200, 100)), 0);
+}
+
+TEST_F(OpenCloseTest, SettingsReachTheTerminal) {
+    // A pseudo-terminal keeps the rate and the stop bits it is given (its word and parity stay 8N).
+    auto& pty = startPty();
+    ASSERT_GE(keep(lib.rs232Open2("COM1", "ODD", 2, 7, 9600, 100)), 1);
+    termios settings{};
+    ASSERT_EQ(tcgetattr(pty.masterFd(), &settings), 0);
+    EXPECT_EQ(cfgetospeed(&settings), static_cast<speed_t>(B9600));
+    EXPECT_TRUE(settings.c_cflag & CSTOPB);
+    EXPECT_FALSE(settings.c_cflag & CRTSCTS);
+}
+
+TEST_F(OpenCloseTest, OpeningFromAnIniSectionIsNotOffered) {
+    EXPECT_EQ(lib.rs232Open("/tmp/any.ini", "ZUN KO"), 0);
+    EXPECT_EQ(lib.rs232Open(nullptr, nullptr), 0);
+}
+
+} // namespace

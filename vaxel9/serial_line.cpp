@@ -1,0 +1,133 @@
+#include "vaxel9/serial_line.h"
+
+#include "vaxel9/vaxel9.h"
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace vaxel9 {
+
+namespace {
+
+int remainingMs(const QDeadlineTimer& deadline) {
+    return static_cast<int>(std::min<qint64>(deadline.remainingTime(), INT32_MAX));
+}
+
+// Writes everything before the deadline or nothing more: what is left unsent is dropped, so that
+// it cannot leave later. Returns the number of bytes written.
+qint64 writeAll(QSerialPort& port, std::span<const uint8_t> bytes, const QDeadlineTimer& deadline) {
+    port.clearError();
+    const auto size = static_cast<qint64>(bytes.size());
+    if (port.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
+        port.clear(QSerialPort::Output);
+        return 0;
+    }
+    while (port.bytesToWrite() > 0 && port.waitForBytesWritten(remainingMs(deadline))) {
+    }
+    const qint64 written = size - port.bytesToWrite();
+    if (written < size) port.clear(QSerialPort::Output);
+    return written;
+}
+
+enum class ReadResult { Byte, TimedOut, Failed };
+
+ReadResult readByte(QSerialPort& port, const QDeadlineTimer& deadline, uint8_t& byte) {
+    while (port.bytesAvailable() == 0) {
+        if (port.waitForReadyRead(remainingMs(deadline))) continue;
+        const auto error = port.error();
+        port.clearError();
+        if (error != QSerialPort::TimeoutError && error != QSerialPort::NoError)
+            return ReadResult::Failed;
+        if (deadline.hasExpired()) return ReadResult::TimedOut;
+    }
+    char c = 0;
+    port.getChar(&c);
+    byte = static_cast<uint8_t>(c);
+    return ReadResult::Byte;
+}
+
+} // namespace
+
+SerialLine::SerialLine(PortSettings settings) : settings_(std::move(settings)) {}
+
+bool SerialLine::open() {
+    bool opened = false;
+    const bool ran = thread_.call([&](QSerialPort& port) {
+        settings_.applyTo(port);
+        opened = port.open(QIODevice::ReadWrite);
+    });
+    return ran && opened;
+}
+
+int32_t SerialLine::send(std::span<const uint8_t> bytes) {
+    qint64 written = 0;
+    thread_.call([&](QSerialPort& port) {
+        const QDeadlineTimer deadline(settings_.waitMs(bytes.size()));
+        written = writeAll(port, bytes, deadline);
+    });
+    return static_cast<int32_t>(written);
+}
+
+int32_t SerialLine::receive(std::span<uint8_t> into, int32_t endByte) {
+    int32_t stored = 0;
+    bool failed = true;
+    thread_.call([&](QSerialPort& port) {
+        failed = false;
+        const QDeadlineTimer deadline(settings_.waitMs(into.size()));
+        port.clearError();
+        while (static_cast<std::size_t>(stored) < into.size()) {
+            uint8_t byte = 0;
+            const auto result = readByte(port, deadline, byte);
+            if (result != ReadResult::Byte) {
+                failed = result == ReadResult::Failed;
+                break;
+            }
+            into[stored++] = byte;
+            if (byte == endByte) break;
+        }
+    });
+    return stored == 0 && failed ? -1 : stored;
+}
+
+int32_t SerialLine::setTap(TapCommand command) {
+    int32_t result = VAXEL9_ERROR_LINE;
+    thread_.call([&](QSerialPort& port) {
+        command.sequence = ++sequence_;
+        port.clear(QSerialPort::Input);
+        const auto frame = encodeCommand(command);
+        const QDeadlineTimer writeDeadline(settings_.waitMs(frame.size()));
+        if (writeAll(port, frame, writeDeadline) != static_cast<qint64>(frame.size())) {
+            result = VAXEL9_ERROR_LINE;
+            return;
+        }
+        if (command.answ == 0) {
+            result = 0;
+            return;
+        }
+        const QDeadlineTimer deadline(settings_.waitMs(answerSize));
+        FrameScanner scanner(answerStart, answerSize);
+        uint8_t byte = 0;
+        for (;;) {
+            const auto read = readByte(port, deadline, byte);
+            if (read == ReadResult::Failed) {
+                result = VAXEL9_ERROR_LINE;
+                return;
+            }
+            if (read == ReadResult::TimedOut) break;
+            const auto answer = scanner.feed(byte);
+            if (!answer) continue;
+            const auto decoded =
+                decodeAnswer(std::span<const uint8_t, answerSize>(answer->data(), answerSize));
+            if (decoded.sequence == command.sequence) {
+                result = -static_cast<int32_t>(decoded.status);
+                return;
+            }
+        }
+        result = scanner.sawStrayBytes() ? VAXEL9_ERROR_GARBAGE : VAXEL9_ERROR_NO_ANSWER;
+    });
+    return result;
+}
+
+} // namespace vaxel9
