@@ -12,6 +12,10 @@ struct hex_case {
     const char* digits;
 };
 
+void PrintTo(const hex_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class HexStringOf : public ::testing::TestWithParam<hex_case> {};
 
 TEST_P(HexStringOf, GivesTwoUpperCaseDigits) {
