@@ -1,1 +1,0 @@
-// The communication library grows its windows and objects here.
