@@ -205,6 +205,7 @@ void match(std::string& sql, parameters& params, const column_def& col, const ce
 long_t datastore::retrieve() {
     auto& t = deref(trans_, "transaction object of " + object_.name);
     slots_.clear();
+    pending_.clear();
     alive_->clear();
     rebuild_indexes();
     if (!t.connected()) {
@@ -324,6 +325,7 @@ long_t datastore::insertrow() {
     slots_.push_back(std::move(s));
     alive_->push(1);
     index_insert(slots_.size() - 1);
+    pending_.insert(slots_.size() - 1);
     return rowcount();
 }
 
@@ -339,8 +341,10 @@ long_t datastore::deleterow(long_t row) {
         s.current.shrink_to_fit();
         s.is_new = false;
         s.changed_columns = 0;
+        pending_.erase(id);
     } else {
         s.pending_delete = true;
+        pending_.insert(id);
     }
     return 1;
 }
@@ -365,6 +369,7 @@ long_t datastore::setitem(long_t row, int column, cell value) {
     if (!s.is_new && !s.original) s.original = std::make_unique<std::vector<cell>>(s.current);
     s.current[static_cast<std::size_t>(column - 1)] = std::move(value);
     s.changed_columns |= std::uint64_t{1} << (column - 1);
+    pending_.insert(id);
     if (indexed) index_insert(id);
     return 1;
 }
@@ -402,13 +407,16 @@ ndate datastore::getitemdate(long_t row, const std::string& column) const {
 
 long_t datastore::modifiedcount() const {
     long_t n = 0;
-    for (const auto& s : slots_) n += s.alive && (s.is_new || s.changed_columns != 0);
+    for (auto id : pending_) {
+        const auto& s = slots_[id];
+        n += s.alive && (s.is_new || s.changed_columns != 0);
+    }
     return n;
 }
 
 long_t datastore::deletedcount() const {
     long_t n = 0;
-    for (const auto& s : slots_) n += s.pending_delete;
+    for (auto id : pending_) n += slots_[id].pending_delete;
     return n;
 }
 
@@ -502,14 +510,15 @@ long_t datastore::update() {
         t.set_error("Transaction not connected");
         return -1;
     }
-    for (const auto& s : slots_)
-        if (s.pending_delete && !send_delete(s)) return -1;
-    for (std::size_t id = 0; id < slots_.size(); ++id) {
+    for (auto id : pending_)
+        if (slots_[id].pending_delete && !send_delete(slots_[id])) return -1;
+    for (auto id : pending_) {
         const auto& s = slots_[id];
         if (!s.alive) continue;
         if (s.is_new ? !send_insert(s) : (s.changed_columns != 0 && !send_update(s))) return -1;
     }
-    for (auto& s : slots_) {
+    for (auto id : pending_) {
+        auto& s = slots_[id];
         if (s.pending_delete) {
             s.pending_delete = false;
             s.current.clear();
@@ -519,12 +528,13 @@ long_t datastore::update() {
         s.changed_columns = 0;
         s.is_new = false;
     }
+    pending_.clear();
     t.set_success();
     return 1;
 }
 
 void datastore::undo_pending() {
-    for (std::size_t id = 0; id < slots_.size(); ++id) {
+    for (auto id : pending_) {
         auto& s = slots_[id];
         if (!s.pending()) continue;
         if (s.alive) index_remove(id);
@@ -546,6 +556,7 @@ void datastore::undo_pending() {
         s.is_new = false;
         s.pending_delete = false;
     }
+    pending_.clear();
 }
 
 } // namespace pb
