@@ -2,6 +2,7 @@
 
 #include "platform/runtime_error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,11 +31,14 @@ nstring row_ref::text(int column) const {
 std::string key_of(std::initializer_list<cell> values) {
     std::string key;
     for (const auto& v : values) {
-        if (is_null(v)) key += 'N';
-        else if (auto n = std::get_if<std::int64_t>(&v)) key += 'I' + std::to_string(*n);
+        if (is_null(v))
+            key += 'N';
+        else if (auto n = std::get_if<std::int64_t>(&v))
+            key += 'I' + std::to_string(*n);
         else if (auto s = std::get_if<std::string>(&v))
             key += 'S' + std::to_string(s->size()) + ':' + *s;
-        else key += 'D' + to_text(std::get<date>(v));
+        else
+            key += 'D' + to_text(std::get<date>(v));
         key += '|';
     }
     return key;
@@ -51,17 +55,22 @@ class datastore::numbering {
         total_ += alive;
     }
     void add(std::size_t id, int delta) {
-        for (std::size_t i = id + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
+        for (std::size_t i = id + 1; i < tree_.size(); i += i & (~i + 1))
+            tree_[i] += delta;
         total_ += delta;
     }
     long_t prefix(std::size_t count) const { // live ids among the first `count`
+        if (none_dead()) return static_cast<long_t>(count);
         long_t s = 0;
-        for (std::size_t i = count; i > 0; i -= i & (~i + 1)) s += tree_[i];
+        for (std::size_t i = count; i > 0; i -= i & (~i + 1))
+            s += tree_[i];
         return s;
     }
     std::size_t select(long_t k) const { // id of the k-th live row, k from 1
+        if (none_dead()) return static_cast<std::size_t>(k - 1);
         std::size_t pos = 0, step = 1;
-        while (step * 2 < tree_.size()) step *= 2;
+        while (step * 2 < tree_.size())
+            step *= 2;
         for (; step > 0; step /= 2)
             if (pos + step < tree_.size() && tree_[pos + step] < k) {
                 pos += step;
@@ -76,6 +85,8 @@ class datastore::numbering {
     }
 
   private:
+    // Until a row dies, a row's number is its id plus one: no walk of the tree is needed.
+    bool none_dead() const { return static_cast<std::size_t>(total_) + 1 == tree_.size(); }
     std::vector<long_t> tree_{0};
     long_t total_ = 0;
 };
@@ -92,10 +103,63 @@ struct datastore::slot {
     const std::vector<cell>& as_read() const { return original ? *original : current; }
 };
 
+namespace {
+
+// The ids of one key in ascending order. Most keys name one row, which is kept in place so
+// that a search for it touches no further memory.
+class id_list {
+  public:
+    const std::size_t* begin() const { return size_ == 1 ? &one_ : many_.data(); }
+    const std::size_t* end() const { return begin() + size_; }
+    bool empty() const { return size_ == 0; }
+
+    void add(std::size_t id) {
+        if (size_ == 0) {
+            one_ = id;
+        } else {
+            if (size_ == 1) many_.assign(1, one_);
+            // Rows mostly arrive in id order, so most additions go to the end.
+            if (many_.back() < id)
+                many_.push_back(id);
+            else
+                many_.insert(std::lower_bound(many_.begin(), many_.end(), id), id);
+        }
+        ++size_;
+    }
+    void remove(std::size_t id) {
+        if (size_ == 1) {
+            if (one_ == id) size_ = 0;
+            return;
+        }
+        auto at = std::lower_bound(many_.begin(), many_.end(), id);
+        if (at == many_.end() || *at != id) return;
+        many_.erase(at);
+        if (--size_ == 1) {
+            one_ = many_.front();
+            many_ = {};
+        }
+    }
+
+  private:
+    std::size_t size_ = 0;
+    std::size_t one_ = 0;
+    std::vector<std::size_t> many_;
+};
+
+} // namespace
+
 struct datastore::index_def {
     std::vector<int> columns;
     key_function key;
-    std::unordered_map<std::string, std::set<std::size_t>> ids;
+    std::unordered_map<std::string, id_list> ids;
+
+    void add(const std::string& k, std::size_t id) { ids[k].add(id); }
+    void remove(const std::string& k, std::size_t id) {
+        auto it = ids.find(k);
+        if (it == ids.end()) return;
+        it->second.remove(id);
+        if (it->second.empty()) ids.erase(it);
+    }
 };
 
 datastore::datastore(const dataobject& object)
@@ -103,12 +167,17 @@ datastore::datastore(const dataobject& object)
 
 datastore::~datastore() = default;
 
-std::size_t datastore::id_of(long_t row) const { return alive_->select(row); }
+std::size_t datastore::id_of(long_t row) const {
+    return alive_->select(row);
+}
 
-long_t datastore::row_of(std::size_t id) const { return alive_->prefix(id + 1); }
+long_t datastore::row_of(std::size_t id) const {
+    return alive_->prefix(id + 1);
+}
 
 datastore::slot& datastore::slot_of_row(long_t row) {
-    if (row < 1 || row > rowcount()) throw object_error("Row " + std::to_string(row) + " out of range");
+    if (row < 1 || row > rowcount())
+        throw object_error("Row " + std::to_string(row) + " out of range");
     return slots_[id_of(row)];
 }
 
@@ -116,7 +185,9 @@ const datastore::slot& datastore::slot_of_row(long_t row) const {
     return const_cast<datastore*>(this)->slot_of_row(row);
 }
 
-long_t datastore::rowcount() const { return alive_->total(); }
+long_t datastore::rowcount() const {
+    return alive_->total();
+}
 
 namespace {
 
@@ -125,7 +196,8 @@ cell to_cell(const column_def& col, const char* text, SQLLEN length) {
     if (length == SQL_NULL_DATA) return {};
     std::string s(text, static_cast<std::size_t>(length));
     switch (col.type) {
-    case coltype::text: return s;
+    case coltype::text:
+        return s;
     case coltype::decimal: {
         char* end = nullptr;
         double v = std::strtod(s.c_str(), &end);
@@ -150,10 +222,14 @@ class parameters {
     void add(const column_def& col, const cell& value) {
         items_.push_back({col.type, value, {}, 0, 0});
         auto& p = items_.back();
-        if (is_null(value)) p.indicator = SQL_NULL_DATA;
-        else if (auto n = std::get_if<std::int64_t>(&value)) p.number = *n;
-        else if (auto s = std::get_if<std::string>(&value)) p.text = *s;
-        else p.text = to_text(std::get<date>(value));
+        if (is_null(value))
+            p.indicator = SQL_NULL_DATA;
+        else if (auto n = std::get_if<std::int64_t>(&value))
+            p.number = *n;
+        else if (auto s = std::get_if<std::string>(&value))
+            p.text = *s;
+        else
+            p.text = to_text(std::get<date>(value));
         if (!is_null(value))
             p.indicator = col.type == coltype::decimal ? 0 : static_cast<SQLLEN>(p.text.size());
     }
@@ -168,7 +244,8 @@ class parameters {
                                       0, &p.number, 0, &p.indicator);
             } else {
                 auto sqltype = p.type == coltype::date ? SQL_TYPE_DATE : SQL_VARCHAR;
-                SQLULEN size = p.type == coltype::date ? 10 : std::max<std::size_t>(p.text.size(), 1);
+                SQLULEN size =
+                    p.type == coltype::date ? 10 : std::max<std::size_t>(p.text.size(), 1);
                 p.text.reserve(1);
                 rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, sqltype, size, 0,
                                       p.text.data(), static_cast<SQLLEN>(p.text.size()),
@@ -274,7 +351,7 @@ int datastore::add_index(std::vector<int> columns, key_function key) {
     auto& ix = indexes_.back();
     for (std::size_t id = 0; id < slots_.size(); ++id)
         if (slots_[id].alive)
-            if (auto k = ix.key(row_ref(object_, slots_[id].current))) ix.ids[*k].insert(id);
+            if (auto k = ix.key(row_ref(object_, slots_[id].current))) ix.add(*k, id);
     return static_cast<int>(indexes_.size() - 1);
 }
 
@@ -286,7 +363,9 @@ long_t datastore::find_indexed(int index, const std::string& key, long_t first, 
     if (first > last) return 0;
     auto it = ix.ids.find(key);
     if (it == ix.ids.end()) return 0;
-    for (auto id = it->second.lower_bound(id_of(first)); id != it->second.end(); ++id) {
+    const auto& list = it->second;
+    for (auto id = std::lower_bound(list.begin(), list.end(), id_of(first)); id != list.end();
+         ++id) {
         long_t row = row_of(*id);
         if (row > last) break;
         if (!also || is_true(also(row_ref(object_, slots_[*id].current)))) return row;
@@ -296,25 +375,21 @@ long_t datastore::find_indexed(int index, const std::string& key, long_t first, 
 
 void datastore::index_insert(std::size_t id) {
     for (auto& ix : indexes_)
-        if (auto k = ix.key(row_ref(object_, slots_[id].current))) ix.ids[*k].insert(id);
+        if (auto k = ix.key(row_ref(object_, slots_[id].current))) ix.add(*k, id);
 }
 
 void datastore::index_remove(std::size_t id) {
     for (auto& ix : indexes_)
-        if (auto k = ix.key(row_ref(object_, slots_[id].current))) {
-            auto it = ix.ids.find(*k);
-            if (it == ix.ids.end()) continue;
-            it->second.erase(id);
-            if (it->second.empty()) ix.ids.erase(it);
-        }
+        if (auto k = ix.key(row_ref(object_, slots_[id].current))) ix.remove(*k, id);
 }
 
 void datastore::rebuild_indexes() {
     for (auto& ix : indexes_) {
         ix.ids.clear();
+        ix.ids.reserve(static_cast<std::size_t>(rowcount()));
         for (std::size_t id = 0; id < slots_.size(); ++id)
             if (slots_[id].alive)
-                if (auto k = ix.key(row_ref(object_, slots_[id].current))) ix.ids[*k].insert(id);
+                if (auto k = ix.key(row_ref(object_, slots_[id].current))) ix.add(*k, id);
     }
 }
 
@@ -364,7 +439,8 @@ long_t datastore::setitem(long_t row, int column, cell value) {
     }
     bool indexed = false;
     for (const auto& ix : indexes_)
-        for (int c : ix.columns) indexed |= c == column;
+        for (int c : ix.columns)
+            indexed |= c == column;
     if (indexed) index_remove(id);
     if (!s.is_new && !s.original) s.original = std::make_unique<std::vector<cell>>(s.current);
     s.current[static_cast<std::size_t>(column - 1)] = std::move(value);
@@ -416,7 +492,8 @@ long_t datastore::modifiedcount() const {
 
 long_t datastore::deletedcount() const {
     long_t n = 0;
-    for (auto id : pending_) n += slots_[id].pending_delete;
+    for (auto id : pending_)
+        n += slots_[id].pending_delete;
     return n;
 }
 
