@@ -67,7 +67,8 @@ struct open_network {
     tabulon::db_adressable db;
     std::vector<tap_data> inputs;
     // Keys and parent keys apart, so that picking one costs the benchmark little.
-    std::vector<std::pair<long, long>> keys, parents;
+    std::vector<std::pair<std::int32_t, std::int32_t>> keys, parents;
+    std::vector<std::uint8_t> kinds; // 0 analyser, 1 module, 2 kyv16, 3 kyv32
     std::vector<tap_data> selector_ports;
 
     explicit open_network(long n) : size(n) {
@@ -80,6 +81,10 @@ struct open_network {
             inputs.push_back(tap);
             keys.emplace_back(*tap.group_no, *tap.tap_no);
             parents.emplace_back(*tap.parent_group_no, *tap.parent_tap_no);
+            kinds.push_back(tap.equipment_type == "jex"     ? 0
+                            : tap.equipment_type == "qvm"   ? 1
+                            : tap.equipment_type == "kyv16" ? 2
+                                                            : 3);
             if (tap.tap_no == 2 && pb::is_true(db.is_kyv(tap))) selector_ports.push_back(tap);
         }
     }
@@ -185,9 +190,15 @@ void BM_getchildrentap(benchmark::State& state) {
 void BM_is_a_valid_tap(benchmark::State& state) {
     auto& net = network(state.range(0));
     std::mt19937 rng(3);
+    static const char* types[] = {"jex", "qvm", "kyv16", "kyv32"};
     for (auto _ : state) {
-        tap_data tap = net.inputs[rng() % net.inputs.size()];
-        tap.tap_no = *tap.tap_no + 1;
+        const auto i = rng() % net.keys.size();
+        tap_data tap;
+        tap.group_no = net.keys[i].first;
+        tap.tap_no = net.keys[i].second + 1;
+        tap.parent_group_no = net.parents[i].first;
+        tap.parent_tap_no = net.parents[i].second;
+        tap.equipment_type = types[net.kinds[i]];
         benchmark::DoNotOptimize(net.db.is_a_valid_tap(tap));
     }
 }

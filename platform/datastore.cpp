@@ -31,14 +31,11 @@ nstring row_ref::text(int column) const {
 std::string key_of(std::initializer_list<cell> values) {
     std::string key;
     for (const auto& v : values) {
-        if (is_null(v))
-            key += 'N';
-        else if (auto n = std::get_if<std::int64_t>(&v))
-            key += 'I' + std::to_string(*n);
+        if (is_null(v)) key += 'N';
+        else if (auto n = std::get_if<std::int64_t>(&v)) key += 'I' + std::to_string(*n);
         else if (auto s = std::get_if<std::string>(&v))
             key += 'S' + std::to_string(s->size()) + ':' + *s;
-        else
-            key += 'D' + to_text(std::get<date>(v));
+        else key += 'D' + to_text(std::get<date>(v));
         key += '|';
     }
     return key;
@@ -55,22 +52,19 @@ class datastore::numbering {
         total_ += alive;
     }
     void add(std::size_t id, int delta) {
-        for (std::size_t i = id + 1; i < tree_.size(); i += i & (~i + 1))
-            tree_[i] += delta;
+        for (std::size_t i = id + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
         total_ += delta;
     }
     long_t prefix(std::size_t count) const { // live ids among the first `count`
         if (none_dead()) return static_cast<long_t>(count);
         long_t s = 0;
-        for (std::size_t i = count; i > 0; i -= i & (~i + 1))
-            s += tree_[i];
+        for (std::size_t i = count; i > 0; i -= i & (~i + 1)) s += tree_[i];
         return s;
     }
     std::size_t select(long_t k) const { // id of the k-th live row, k from 1
         if (none_dead()) return static_cast<std::size_t>(k - 1);
         std::size_t pos = 0, step = 1;
-        while (step * 2 < tree_.size())
-            step *= 2;
+        while (step * 2 < tree_.size()) step *= 2;
         for (; step > 0; step /= 2)
             if (pos + step < tree_.size() && tree_[pos + step] < k) {
                 pos += step;
@@ -119,10 +113,8 @@ class id_list {
         } else {
             if (size_ == 1) many_.assign(1, one_);
             // Rows mostly arrive in id order, so most additions go to the end.
-            if (many_.back() < id)
-                many_.push_back(id);
-            else
-                many_.insert(std::lower_bound(many_.begin(), many_.end(), id), id);
+            if (many_.back() < id) many_.push_back(id);
+            else many_.insert(std::lower_bound(many_.begin(), many_.end(), id), id);
         }
         ++size_;
     }
@@ -167,17 +159,12 @@ datastore::datastore(const dataobject& object)
 
 datastore::~datastore() = default;
 
-std::size_t datastore::id_of(long_t row) const {
-    return alive_->select(row);
-}
+std::size_t datastore::id_of(long_t row) const { return alive_->select(row); }
 
-long_t datastore::row_of(std::size_t id) const {
-    return alive_->prefix(id + 1);
-}
+long_t datastore::row_of(std::size_t id) const { return alive_->prefix(id + 1); }
 
 datastore::slot& datastore::slot_of_row(long_t row) {
-    if (row < 1 || row > rowcount())
-        throw object_error("Row " + std::to_string(row) + " out of range");
+    if (row < 1 || row > rowcount()) throw object_error("Row " + std::to_string(row) + " out of range");
     return slots_[id_of(row)];
 }
 
@@ -185,9 +172,7 @@ const datastore::slot& datastore::slot_of_row(long_t row) const {
     return const_cast<datastore*>(this)->slot_of_row(row);
 }
 
-long_t datastore::rowcount() const {
-    return alive_->total();
-}
+long_t datastore::rowcount() const { return alive_->total(); }
 
 namespace {
 
@@ -196,8 +181,7 @@ cell to_cell(const column_def& col, const char* text, SQLLEN length) {
     if (length == SQL_NULL_DATA) return {};
     std::string s(text, static_cast<std::size_t>(length));
     switch (col.type) {
-    case coltype::text:
-        return s;
+    case coltype::text: return s;
     case coltype::decimal: {
         char* end = nullptr;
         double v = std::strtod(s.c_str(), &end);
@@ -222,14 +206,10 @@ class parameters {
     void add(const column_def& col, const cell& value) {
         items_.push_back({col.type, value, {}, 0, 0});
         auto& p = items_.back();
-        if (is_null(value))
-            p.indicator = SQL_NULL_DATA;
-        else if (auto n = std::get_if<std::int64_t>(&value))
-            p.number = *n;
-        else if (auto s = std::get_if<std::string>(&value))
-            p.text = *s;
-        else
-            p.text = to_text(std::get<date>(value));
+        if (is_null(value)) p.indicator = SQL_NULL_DATA;
+        else if (auto n = std::get_if<std::int64_t>(&value)) p.number = *n;
+        else if (auto s = std::get_if<std::string>(&value)) p.text = *s;
+        else p.text = to_text(std::get<date>(value));
         if (!is_null(value))
             p.indicator = col.type == coltype::decimal ? 0 : static_cast<SQLLEN>(p.text.size());
     }
@@ -244,8 +224,7 @@ class parameters {
                                       0, &p.number, 0, &p.indicator);
             } else {
                 auto sqltype = p.type == coltype::date ? SQL_TYPE_DATE : SQL_VARCHAR;
-                SQLULEN size =
-                    p.type == coltype::date ? 10 : std::max<std::size_t>(p.text.size(), 1);
+                SQLULEN size = p.type == coltype::date ? 10 : std::max<std::size_t>(p.text.size(), 1);
                 p.text.reserve(1);
                 rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, sqltype, size, 0,
                                       p.text.data(), static_cast<SQLLEN>(p.text.size()),
@@ -439,8 +418,7 @@ long_t datastore::setitem(long_t row, int column, cell value) {
     }
     bool indexed = false;
     for (const auto& ix : indexes_)
-        for (int c : ix.columns)
-            indexed |= c == column;
+        for (int c : ix.columns) indexed |= c == column;
     if (indexed) index_remove(id);
     if (!s.is_new && !s.original) s.original = std::make_unique<std::vector<cell>>(s.current);
     s.current[static_cast<std::size_t>(column - 1)] = std::move(value);
@@ -492,8 +470,7 @@ long_t datastore::modifiedcount() const {
 
 long_t datastore::deletedcount() const {
     long_t n = 0;
-    for (auto id : pending_)
-        n += slots_[id].pending_delete;
+    for (auto id : pending_) n += slots_[id].pending_delete;
     return n;
 }
 
