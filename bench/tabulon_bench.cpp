@@ -70,6 +70,7 @@ struct open_network {
     std::vector<std::pair<std::int32_t, std::int32_t>> keys, parents;
     std::vector<std::uint8_t> kinds; // 0 analyser, 1 module, 2 kyv16, 3 kyv32
     std::vector<tap_data> selector_ports;
+    bool neighbours_settled = false;
 
     explicit open_network(long n) : size(n) {
         inifile = space().ini_path(n);
@@ -215,11 +216,19 @@ void BM_settap(benchmark::State& state) {
     }
 }
 
-// Each call switches OFF the ON port 1 of a selector from port 2, so that every call writes.
+// Each call switches OFF the ON port 1 of a selector from port 2: one write per call, once
+// every other selector port under the same parent is OFF.
 void BM_updateneighbourstatus(benchmark::State& state) {
     auto& net = network(state.range(0));
     std::mt19937 rng(5);
     pb::array<tap_data> modified;
+    if (!net.neighbours_settled) {
+        for (tap_data port : net.selector_ports) {
+            port.status = "ON";
+            net.db.updateneighbourstatus(port, modified);
+        }
+        net.neighbours_settled = true;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         tap_data port = net.selector_ports[rng() % net.selector_ports.size()];
