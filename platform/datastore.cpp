@@ -2,6 +2,7 @@
 
 #include "platform/runtime_error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,11 +56,13 @@ class datastore::numbering {
         total_ += delta;
     }
     long_t prefix(std::size_t count) const { // live ids among the first `count`
+        if (none_dead()) return static_cast<long_t>(count);
         long_t s = 0;
         for (std::size_t i = count; i > 0; i -= i & (~i + 1)) s += tree_[i];
         return s;
     }
     std::size_t select(long_t k) const { // id of the k-th live row, k from 1
+        if (none_dead()) return static_cast<std::size_t>(k - 1);
         std::size_t pos = 0, step = 1;
         while (step * 2 < tree_.size()) step *= 2;
         for (; step > 0; step /= 2)
@@ -76,6 +79,8 @@ class datastore::numbering {
     }
 
   private:
+    // Until a row dies, a row's number is its id plus one: no walk of the tree is needed.
+    bool none_dead() const { return static_cast<std::size_t>(total_) + 1 == tree_.size(); }
     std::vector<long_t> tree_{0};
     long_t total_ = 0;
 };
@@ -92,10 +97,61 @@ struct datastore::slot {
     const std::vector<cell>& as_read() const { return original ? *original : current; }
 };
 
+namespace {
+
+// The ids of one key in ascending order. Most keys name one row, which is kept in place so
+// that a search for it touches no further memory.
+class id_list {
+  public:
+    const std::size_t* begin() const { return size_ == 1 ? &one_ : many_.data(); }
+    const std::size_t* end() const { return begin() + size_; }
+    bool empty() const { return size_ == 0; }
+
+    void add(std::size_t id) {
+        if (size_ == 0) {
+            one_ = id;
+        } else {
+            if (size_ == 1) many_.assign(1, one_);
+            // Rows mostly arrive in id order, so most additions go to the end.
+            if (many_.back() < id) many_.push_back(id);
+            else many_.insert(std::lower_bound(many_.begin(), many_.end(), id), id);
+        }
+        ++size_;
+    }
+    void remove(std::size_t id) {
+        if (size_ == 1) {
+            if (one_ == id) size_ = 0;
+            return;
+        }
+        auto at = std::lower_bound(many_.begin(), many_.end(), id);
+        if (at == many_.end() || *at != id) return;
+        many_.erase(at);
+        if (--size_ == 1) {
+            one_ = many_.front();
+            many_ = {};
+        }
+    }
+
+  private:
+    std::size_t size_ = 0;
+    std::size_t one_ = 0;
+    std::vector<std::size_t> many_;
+};
+
+} // namespace
+
 struct datastore::index_def {
     std::vector<int> columns;
     key_function key;
-    std::unordered_map<std::string, std::set<std::size_t>> ids;
+    std::unordered_map<std::string, id_list> ids;
+
+    void add(const std::string& k, std::size_t id) { ids[k].add(id); }
+    void remove(const std::string& k, std::size_t id) {
+        auto it = ids.find(k);
+        if (it == ids.end()) return;
+        it->second.remove(id);
+        if (it->second.empty()) ids.erase(it);
+    }
 };
 
 datastore::datastore(const dataobject& object)
@@ -205,6 +261,7 @@ void match(std::string& sql, parameters& params, const column_def& col, const ce
 long_t datastore::retrieve() {
     auto& t = deref(trans_, "transaction object of " + object_.name);
     slots_.clear();
+    pending_.clear();
     alive_->clear();
     rebuild_indexes();
     if (!t.connected()) {
@@ -273,7 +330,7 @@ int datastore::add_index(std::vector<int> columns, key_function key) {
     auto& ix = indexes_.back();
     for (std::size_t id = 0; id < slots_.size(); ++id)
         if (slots_[id].alive)
-            if (auto k = ix.key(row_ref(object_, slots_[id].current))) ix.ids[*k].insert(id);
+            if (auto k = ix.key(row_ref(object_, slots_[id].current))) ix.add(*k, id);
     return static_cast<int>(indexes_.size() - 1);
 }
 
@@ -285,7 +342,9 @@ long_t datastore::find_indexed(int index, const std::string& key, long_t first, 
     if (first > last) return 0;
     auto it = ix.ids.find(key);
     if (it == ix.ids.end()) return 0;
-    for (auto id = it->second.lower_bound(id_of(first)); id != it->second.end(); ++id) {
+    const auto& list = it->second;
+    for (auto id = std::lower_bound(list.begin(), list.end(), id_of(first)); id != list.end();
+         ++id) {
         long_t row = row_of(*id);
         if (row > last) break;
         if (!also || is_true(also(row_ref(object_, slots_[*id].current)))) return row;
@@ -295,25 +354,21 @@ long_t datastore::find_indexed(int index, const std::string& key, long_t first, 
 
 void datastore::index_insert(std::size_t id) {
     for (auto& ix : indexes_)
-        if (auto k = ix.key(row_ref(object_, slots_[id].current))) ix.ids[*k].insert(id);
+        if (auto k = ix.key(row_ref(object_, slots_[id].current))) ix.add(*k, id);
 }
 
 void datastore::index_remove(std::size_t id) {
     for (auto& ix : indexes_)
-        if (auto k = ix.key(row_ref(object_, slots_[id].current))) {
-            auto it = ix.ids.find(*k);
-            if (it == ix.ids.end()) continue;
-            it->second.erase(id);
-            if (it->second.empty()) ix.ids.erase(it);
-        }
+        if (auto k = ix.key(row_ref(object_, slots_[id].current))) ix.remove(*k, id);
 }
 
 void datastore::rebuild_indexes() {
     for (auto& ix : indexes_) {
         ix.ids.clear();
+        ix.ids.reserve(static_cast<std::size_t>(rowcount()));
         for (std::size_t id = 0; id < slots_.size(); ++id)
             if (slots_[id].alive)
-                if (auto k = ix.key(row_ref(object_, slots_[id].current))) ix.ids[*k].insert(id);
+                if (auto k = ix.key(row_ref(object_, slots_[id].current))) ix.add(*k, id);
     }
 }
 
@@ -324,6 +379,7 @@ long_t datastore::insertrow() {
     slots_.push_back(std::move(s));
     alive_->push(1);
     index_insert(slots_.size() - 1);
+    pending_.insert(slots_.size() - 1);
     return rowcount();
 }
 
@@ -339,8 +395,10 @@ long_t datastore::deleterow(long_t row) {
         s.current.shrink_to_fit();
         s.is_new = false;
         s.changed_columns = 0;
+        pending_.erase(id);
     } else {
         s.pending_delete = true;
+        pending_.insert(id);
     }
     return 1;
 }
@@ -365,6 +423,7 @@ long_t datastore::setitem(long_t row, int column, cell value) {
     if (!s.is_new && !s.original) s.original = std::make_unique<std::vector<cell>>(s.current);
     s.current[static_cast<std::size_t>(column - 1)] = std::move(value);
     s.changed_columns |= std::uint64_t{1} << (column - 1);
+    pending_.insert(id);
     if (indexed) index_insert(id);
     return 1;
 }
@@ -402,13 +461,16 @@ ndate datastore::getitemdate(long_t row, const std::string& column) const {
 
 long_t datastore::modifiedcount() const {
     long_t n = 0;
-    for (const auto& s : slots_) n += s.alive && (s.is_new || s.changed_columns != 0);
+    for (auto id : pending_) {
+        const auto& s = slots_[id];
+        n += s.alive && (s.is_new || s.changed_columns != 0);
+    }
     return n;
 }
 
 long_t datastore::deletedcount() const {
     long_t n = 0;
-    for (const auto& s : slots_) n += s.pending_delete;
+    for (auto id : pending_) n += slots_[id].pending_delete;
     return n;
 }
 
@@ -502,14 +564,15 @@ long_t datastore::update() {
         t.set_error("Transaction not connected");
         return -1;
     }
-    for (const auto& s : slots_)
-        if (s.pending_delete && !send_delete(s)) return -1;
-    for (std::size_t id = 0; id < slots_.size(); ++id) {
+    for (auto id : pending_)
+        if (slots_[id].pending_delete && !send_delete(slots_[id])) return -1;
+    for (auto id : pending_) {
         const auto& s = slots_[id];
         if (!s.alive) continue;
         if (s.is_new ? !send_insert(s) : (s.changed_columns != 0 && !send_update(s))) return -1;
     }
-    for (auto& s : slots_) {
+    for (auto id : pending_) {
+        auto& s = slots_[id];
         if (s.pending_delete) {
             s.pending_delete = false;
             s.current.clear();
@@ -519,12 +582,13 @@ long_t datastore::update() {
         s.changed_columns = 0;
         s.is_new = false;
     }
+    pending_.clear();
     t.set_success();
     return 1;
 }
 
 void datastore::undo_pending() {
-    for (std::size_t id = 0; id < slots_.size(); ++id) {
+    for (auto id : pending_) {
         auto& s = slots_[id];
         if (!s.pending()) continue;
         if (s.alive) index_remove(id);
@@ -546,6 +610,7 @@ void datastore::undo_pending() {
         s.is_new = false;
         s.pending_delete = false;
     }
+    pending_.clear();
 }
 
 } // namespace pb

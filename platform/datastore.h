@@ -119,6 +119,7 @@ class datastore {
     std::vector<slot> slots_; // by id, in row order; dead slots stay as tombstones
     std::unique_ptr<numbering> alive_;
     std::vector<index_def> indexes_;
+    std::set<std::size_t> pending_; // ids of the slots with a change not yet sent, in row order
 };
 
 // The key text of a tuple of values, for index keys.

@@ -82,6 +82,7 @@ long_t db_adressable::opendatabase() {
         parent_index_ =
             ds.add_index({col::parent_kyv_qvr_group_no, col::parent_kyv_qvr_tap_no},
                          pair_index(col::parent_kyv_qvr_group_no, col::parent_kyv_qvr_tap_no));
+        add_rule_indexes(ds);
     });
     gds_equipment = retrieved(d_equipment());
     gds_control = retrieved(d_control());

@@ -52,6 +52,40 @@ class db_adressable {
     long_t deletetap(tap_data& tap);
     long_t movetap(tap_data& from_tap, tap_data& to_tap);
 
+    // code lists, defaults and the placement rule
+    long_t getcontrolfromequipment(pb::array<pb::nstring>& list, const pb::nstring& equipment);
+    long_t getcontrollist(pb::array<pb::nstring>& control_mode);
+    long_t getequipmenttypelist(pb::array<pb::nstring>& equipment_type, pb::tribool filtre);
+    long_t getjextypelist(pb::array<pb::nstring>& list);
+    long_t getkyvtypelist(pb::array<pb::nstring>& list);
+    long_t getqvmtypelist(pb::array<pb::nstring>& list);
+    long_t getstatusfromequipment(pb::array<pb::nstring>& list, const pb::nstring& equipment);
+    long_t getstatuslist(pb::array<pb::nstring>& status_type);
+    std::string getdefaultcontrol(const tap_data& tap) const;
+    std::string getdefaultstatus(const tap_data& tap) const;
+    long_t getstatusid(const tap_data& tap);
+    pb::tribool is_on(const tap_data& tap) const;
+    pb::tribool is_off(const tap_data& tap) const;
+    pb::tribool is_att(const tap_data& tap) const;
+    pb::tribool is_fsk(const tap_data& tap) const;
+    pb::tribool is_rs232(const tap_data& tap) const;
+    pb::tribool is_kyv(const tap_data& tap) const;
+    pb::tribool is_jex(const tap_data& tap) const;
+    pb::tribool is_qvm(const tap_data& tap) const;
+    long_t kyvsize(const tap_data& tap) const;
+    pb::tribool is_a_valid_tap(const tap_data& tap);
+
+    // status changes and propagation
+    bool set_on(tap_data& tap);
+    bool set_off(tap_data& tap);
+    bool set_att(tap_data& tap);
+    bool set_base_on(tap_data tap);
+    bool set_base_off(tap_data tap);
+    bool set_base_att(tap_data tap);
+    pb::tribool setbackbasestatus(tap_data& tap);
+    long_t updateneighbourstatus(tap_data tap, pb::array<tap_data>& modified);
+    long_t updatetotopstatus(tap_data tap, pb::array<tap_data>& modified);
+
   private:
     pb::datastore& system_vmx();
     long_t find_key(pb::nlong group_no, pb::nlong tap_no);
@@ -60,6 +94,15 @@ class db_adressable {
 
     int key_index_ = -1;
     int parent_index_ = -1;
+
+    // indexes of the placement rule and of the neighbour search
+    void add_rule_indexes(pb::datastore& ds);
+    int group_index_ = -1;
+    int kyv_group_index_ = -1;
+    int kyv_parent_index_ = -1;
+    // One status setter: `field` of the record becomes `value` where the type allows it.
+    bool set_status_field(tap_data& tap, pb::nstring tap_data::*field, const char* value,
+                          bool allowed);
 };
 
 // The deployment's database password for an INI file that names none.

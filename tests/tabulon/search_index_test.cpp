@@ -1,0 +1,143 @@
+#include "tabulon/dataobjects.h"
+#include "tabulon/system_vmx_indexes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+namespace ix = tabulon::system_vmx_indexes;
+namespace col = tabulon::col;
+
+// Every row from `first` on that a search answers, resuming behind each row found.
+template <class Search> std::vector<long> all_rows(long first, long n, Search search) {
+    std::vector<long> rows;
+    for (long start = first; start <= n;) {
+        long row = search(start, n);
+        if (row < 1 || row > n) break;
+        rows.push_back(row);
+        start = row + 1;
+    }
+    return rows;
+}
+
+pb::tribool has_kyv(const pb::row_ref& r) {
+    return pb::contains(r.text(col::equipment_type), "kyv");
+}
+
+pb::tribool number_is(const pb::row_ref& r, int column, long value) {
+    return pb::equal(r.number(column), pb::nlong(value));
+}
+
+class RandomChanges : public ::testing::Test {
+  protected:
+    RandomChanges() : ds(tabulon::d_system_vmx()) {
+        key = ds.add_index({col::sys_group_no, col::sys_tap_no},
+                           pair(col::sys_group_no, col::sys_tap_no));
+        group = ds.add_index({col::sys_group_no}, ix::group());
+        kyv_group = ds.add_index({col::sys_group_no, col::equipment_type}, ix::kyv_group());
+        kyv_parent = ds.add_index(
+            {col::parent_kyv_qvr_group_no, col::parent_kyv_qvr_tap_no, col::equipment_type},
+            ix::kyv_parent());
+    }
+
+    static pb::datastore::key_function pair(int a, int b) {
+        return [a, b](const pb::row_ref& r) -> std::optional<std::string> {
+            auto x = r.number(a), y = r.number(b);
+            if (!x || !y) return std::nullopt;
+            return ix::key(*x, *y);
+        };
+    }
+
+    pb::cell random_number() {
+        if (rng() % 10 == 0) return {};
+        return std::int64_t{static_cast<std::int64_t>(rng() % 6)};
+    }
+    pb::cell random_type() {
+        static const char* types[] = {"kyv16", "xkyv", "qvm", "jex", "KYV16", "kyv"};
+        if (rng() % 8 == 0) return {};
+        return std::string(types[rng() % 6]);
+    }
+    long random_row() { return 1 + static_cast<long>(rng() % ds.rowcount()); }
+
+    void change() {
+        long n = ds.rowcount();
+        switch (n == 0 ? 0 : rng() % 6) {
+        case 0:
+        case 1: {
+            long row = ds.insertrow();
+            for (int c : {col::sys_group_no, col::sys_tap_no, col::parent_kyv_qvr_group_no,
+                          col::parent_kyv_qvr_tap_no})
+                ds.setitem(row, c, random_number());
+            ds.setitem(row, col::equipment_type, random_type());
+            break;
+        }
+        case 2:
+            ds.deleterow(random_row());
+            break;
+        case 3:
+            ds.setitem(random_row(), rng() % 2 ? col::sys_group_no : col::sys_tap_no,
+                       random_number());
+            break;
+        case 4:
+            ds.setitem(random_row(),
+                       rng() % 2 ? col::parent_kyv_qvr_group_no : col::parent_kyv_qvr_tap_no,
+                       random_number());
+            break;
+        case 5:
+            ds.setitem(random_row(), col::equipment_type, random_type());
+            break;
+        }
+    }
+
+    void expect_agreement() {
+        long n = ds.rowcount();
+        long first = n == 0 ? 1 : random_row();
+        long a = static_cast<long>(rng() % 6), b = static_cast<long>(rng() % 6);
+        auto indexed = [&](int index, const std::string& k, const pb::condition& also = {}) {
+            return all_rows(first, n,
+                            [&](long s, long l) { return ds.find_indexed(index, k, s, l, also); });
+        };
+        auto scanned = [&](const pb::condition& c) {
+            return all_rows(first, n, [&](long s, long l) { return ds.find(c, s, l); });
+        };
+        EXPECT_EQ(indexed(key, ix::key(a, b)), scanned([&](const pb::row_ref& r) {
+                      return pb::tri_and(number_is(r, col::sys_group_no, a),
+                                         number_is(r, col::sys_tap_no, b));
+                  }));
+        EXPECT_EQ(indexed(group, ix::key(a)), scanned([&](const pb::row_ref& r) {
+                      return number_is(r, col::sys_group_no, a);
+                  }));
+        EXPECT_EQ(indexed(kyv_group, ix::key(a)), scanned([&](const pb::row_ref& r) {
+                      return pb::tri_and(number_is(r, col::sys_group_no, a), has_kyv(r));
+                  }));
+        EXPECT_EQ(indexed(kyv_parent, ix::key(a, b)), scanned([&](const pb::row_ref& r) {
+                      return pb::tri_and(pb::tri_and(number_is(r, col::parent_kyv_qvr_group_no, a),
+                                                     number_is(r, col::parent_kyv_qvr_tap_no, b)),
+                                         has_kyv(r));
+                  }));
+    }
+
+    std::mt19937 rng{20261216};
+    pb::datastore ds;
+    int key = -1, group = -1, kyv_group = -1, kyv_parent = -1;
+};
+
+TEST_F(RandomChanges, IndexedSearchesAgreeWithRowOrderScans) {
+    for (int step = 0; step < 3000; ++step) {
+        change();
+        if (step == 1500) {
+            ds.undo_pending();
+            EXPECT_EQ(ds.rowcount(), 0) << "rows never sent are taken back";
+        }
+        for (int probe = 0; probe < 4; ++probe)
+            expect_agreement();
+        if (HasFailure()) FAIL() << "after step " << step;
+    }
+    EXPECT_GT(ds.rowcount(), 100);
+    EXPECT_EQ(ds.modifiedcount(), ds.rowcount());
+    EXPECT_EQ(ds.deletedcount(), 0) << "rows never sent leave nothing to delete";
+}
+
+} // namespace
