@@ -15,7 +15,7 @@ as_root() {
 install_packages() {
     local wanted=(build-essential cmake ninja-build pkg-config
         qt6-base-dev qt6-serialport-dev libgl-dev fonts-liberation
-        unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3
+        unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3 python3
         postgresql libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
     local missing=()
     for p in "${wanted[@]}"; do
