@@ -92,8 +92,7 @@ TEST_F(Connection, FailedConnectionsAreQuietUnlessTheSwitchIsOn) {
 }
 
 TEST_F(Connection, WrongPasswordIsRefusedByTheServer) {
-    if (current_backend() != backend::postgresql)
-        GTEST_SKIP() << "the embedded driver has no login";
+    if (current_backend() != backend::postgresql) GTEST_SKIP() << "the embedded driver has no login";
     pb::SetProfileString(net.ini_path(), "Database", "Password", "wrong");
     EXPECT_EQ(db.opendatabase(), -1);
     EXPECT_NE(sqlca.SQLErrText.find("password"), std::string::npos) << sqlca.SQLErrText;
@@ -116,7 +115,7 @@ TEST_F(Connection, ErrorManagementMapsTheSqlCode) {
         const char* prefix; // of the box shown with the switch on; none when null
     };
     const row cases[] = {
-        {"error", -1, -1, "ERROR(7) "},       {"any negative code", -3, -1, "ERROR(7) "},
+        {"error", -1, -1, "ERROR(7) "},    {"any negative code", -3, -1, "ERROR(7) "},
         {"not found", 100, 0, "WARNING(7) "}, {"success", 0, 1, nullptr},
         {"other positive", 5, 1, nullptr},
     };

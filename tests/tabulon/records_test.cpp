@@ -53,8 +53,8 @@ TEST_F(Records, ColumnsReachTheirFields) {
     tap_data tap = read(5, 2);
     EXPECT_EQ(tap.level, 3);
     EXPECT_EQ(tap.weight, 4);
-    EXPECT_EQ(tap.last_update,
-              (pb::date{std::chrono::year{2024}, std::chrono::month{2}, std::chrono::day{29}}));
+    EXPECT_EQ(tap.last_update, (pb::date{std::chrono::year{2024}, std::chrono::month{2},
+                                         std::chrono::day{29}}));
     EXPECT_EQ(tap.client_alias, "named");
     EXPECT_EQ(tap.local_alias, "qvm@5_2");
     EXPECT_EQ(tap.status, "ON");
