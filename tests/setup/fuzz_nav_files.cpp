@@ -10,20 +10,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
+// Never destroyed: at exit Qt's own globals are gone before a static would be.
 QApplication* Application() {
     static int argc = 1;
     static char name[] = "fuzz_nav_files";
     static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app;
-    if (!app) {
+    static QApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    return app.get();
+        return new QApplication(argc, argv);
+    }();
+    return app;
 }
 
 void Write(const QString& path, const QByteArray& bytes) {
