@@ -1,0 +1,28 @@
+#pragma once
+
+#include "global_block.h"
+#include "nav_rect.h"
+
+#include <cstdint>
+
+class QIODevice;
+class CNavDC;
+class CPalette;
+
+// A packed bitmap is a CGlobalBlock holding a .bmp file without its 14-byte file header: the
+// info header, the colour table, then the pixel rows.
+
+CGlobalBlock ReadBitmapFile(QIODevice& file);
+bool CreateBitmapPalette(CGlobalBlock& hDIB, CPalette& palette);
+bool PaintBitmap(CNavDC& dc, const RECT& dest, CGlobalBlock& hDIB, const RECT& src,
+                 CPalette* pPalette);
+
+const unsigned char* BitmapBits(const unsigned char* lpbi);
+std::uint32_t BitmapWidth(const unsigned char* lpbi);
+std::uint32_t BitmapHeight(const unsigned char* lpbi);
+std::uint16_t ColorTableSize(const unsigned char* lpbi);
+std::uint16_t ColorCount(const unsigned char* lpbi);
+
+std::uint16_t BitmapBitCount(const unsigned char* lpbi);
+std::uint32_t BitmapCompression(const unsigned char* lpbi);
+bool IsInfoHeader(const unsigned char* lpbi);

@@ -1,0 +1,190 @@
+#include "nav_dc.h"
+
+#include "dib.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+namespace {
+
+QRgb TableColor(const unsigned char* lpbi, unsigned index) {
+    if (index >= ColorCount(lpbi)) return qRgb(0, 0, 0);
+    const unsigned entrySize = IsInfoHeader(lpbi) ? 4 : 3;
+    const unsigned char* entry = lpbi + (lpbi[0] | (lpbi[1] << 8)) + index * entrySize;
+    return qRgb(entry[2], entry[1], entry[0]);
+}
+
+int Expand5(unsigned v) {
+    return static_cast<int>((v << 3) | (v >> 2));
+}
+
+// The whole bitmap, top row first; a null image for a layout that cannot be drawn.
+QImage DibToImage(const unsigned char* lpbi, const unsigned char* bits, std::size_t bitsBytes) {
+    const std::uint16_t bitCount = BitmapBitCount(lpbi);
+    if (BitmapCompression(lpbi) != 0) return {};
+    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
+        bitCount != 32)
+        return {};
+    const std::uint64_t width = BitmapWidth(lpbi);
+    const std::uint64_t height = BitmapHeight(lpbi);
+    if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX) return {};
+    const std::uint64_t stride = (width * bitCount + 31) / 32 * 4;
+    if (stride > bitsBytes / height) return {};
+
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    if (image.isNull()) return {};
+    QRgb palette[256];
+    if (bitCount <= 8)
+        for (unsigned i = 0; i < (1u << bitCount); ++i)
+            palette[i] = TableColor(lpbi, i);
+
+    for (std::uint64_t y = 0; y < height; ++y) {
+        const unsigned char* row = bits + (height - 1 - y) * stride;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+        for (std::uint64_t x = 0; x < width; ++x) {
+            switch (bitCount) {
+            case 1:
+                out[x] = palette[(row[x / 8] >> (7 - x % 8)) & 1];
+                break;
+            case 4:
+                out[x] = palette[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F];
+                break;
+            case 8:
+                out[x] = palette[row[x]];
+                break;
+            case 16: {
+                const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
+                out[x] = qRgb(Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31));
+                break;
+            }
+            case 24:
+                out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+                break;
+            default:
+                out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+                break;
+            }
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+CNavDC::CNavDC(QPainter& painter) : m_pPainter(&painter) {}
+
+void CNavDC::FillRect(const RECT& rect, const QColor& brush) {
+    if (!m_pPainter || rect.Width() <= 0 || rect.Height() <= 0) return;
+    m_pPainter->fillRect(rect.ToQRect(), brush);
+}
+
+QSize CNavDC::GetTextExtent(const QString& text) const {
+    if (!m_pPainter) return {};
+    const QFontMetrics metrics(m_pPainter->font());
+    return QSize(metrics.horizontalAdvance(text), metrics.height());
+}
+
+void CNavDC::TextOut(int x, int y, const QString& text) {
+    if (!m_pPainter) return;
+    const QFontMetrics metrics(m_pPainter->font());
+    if (m_bkMode == OPAQUE)
+        m_pPainter->fillRect(QRect(x, y, metrics.horizontalAdvance(text), metrics.height()),
+                             m_bkColor);
+    m_pPainter->setPen(m_textColor);
+    m_pPainter->drawText(QPoint(x, y + metrics.ascent()), text);
+}
+
+QColor CNavDC::SetTextColor(const QColor& color) {
+    return std::exchange(m_textColor, color);
+}
+
+QColor CNavDC::SetBkColor(const QColor& color) {
+    return std::exchange(m_bkColor, color);
+}
+
+int CNavDC::SetBkMode(int mode) {
+    return std::exchange(m_bkMode, mode);
+}
+
+QFont CNavDC::SelectFont(const QFont& font) {
+    if (!m_pPainter) return font;
+    QFont previous = m_pPainter->font();
+    m_pPainter->setFont(font);
+    return previous;
+}
+
+bool CNavDC::DrawIcon(int x, int y, const QIcon& icon, int cx, int cy) {
+    if (!m_pPainter || icon.isNull()) return false;
+    m_pPainter->drawPixmap(QRect(x, y, cx, cy), icon.pixmap(QSize(cx, cy)));
+    return true;
+}
+
+CPalette* CNavDC::SelectPalette(CPalette* pPalette, bool) {
+    return std::exchange(m_pPalette, pPalette);
+}
+
+int CNavDC::SetStretchBltMode(int mode) {
+    return std::exchange(m_stretchMode, mode);
+}
+
+int CNavDC::SetDIBitsToDevice(int xDest, int yDest, int width, int height, int xSrc, int ySrc,
+                              unsigned startScan, unsigned scanLines, const unsigned char* bits,
+                              std::size_t bitsBytes, const unsigned char* lpbi) {
+    const QImage image = DibToImage(lpbi, bits, bitsBytes);
+    if (!m_pPainter || image.isNull() || width <= 0 || height <= 0) return 0;
+    const long long imageHeight = image.height();
+    // Rows present in the bits, counted from the bottom.
+    const long long firstRow = std::max<long long>({startScan, ySrc, 0});
+    const long long endRow =
+        std::min<long long>({static_cast<long long>(startScan) + scanLines,
+                             static_cast<long long>(ySrc) + height, imageHeight});
+    const long long firstColumn = std::max(xSrc, 0);
+    const long long endColumn =
+        std::min<long long>(static_cast<long long>(xSrc) + width, image.width());
+    if (firstRow >= endRow || firstColumn >= endColumn) return 0;
+
+    const QRect source(static_cast<int>(firstColumn), static_cast<int>(imageHeight - endRow),
+                       static_cast<int>(endColumn - firstColumn),
+                       static_cast<int>(endRow - firstRow));
+    const long long destX = xDest + (firstColumn - xSrc);
+    const long long destY = yDest + (static_cast<long long>(ySrc) + height - endRow);
+    m_pPainter->drawImage(QPoint(static_cast<int>(destX), static_cast<int>(destY)), image, source);
+    return static_cast<int>(endRow - firstRow);
+}
+
+int CNavDC::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                          int srcWidth, int srcHeight, const unsigned char* bits,
+                          std::size_t bitsBytes, const unsigned char* lpbi) {
+    if (!m_pPainter || destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0)
+        return 0;
+    const QImage image = DibToImage(lpbi, bits, bitsBytes);
+    if (image.isNull()) return 0;
+    const bool smooth = m_stretchMode == HALFTONE;
+    m_pPainter->save();
+    m_pPainter->setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    m_pPainter->drawImage(QRect(xDest, yDest, destWidth, destHeight), image,
+                          QRect(xSrc, ySrc, srcWidth, srcHeight));
+    m_pPainter->restore();
+    return srcHeight;
+}
+
+QFont CreateNavFont(int cellHeight) {
+    QFont font(QStringLiteral("arial"));
+    font.setStyleHint(QFont::SansSerif, QFont::PreferAntialias);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    constexpr int kProbeSize = 1000;
+    font.setPixelSize(kProbeSize);
+    const QFontMetricsF metrics(font);
+    const qreal cell = metrics.ascent() + metrics.descent();
+    font.setPixelSize(cell > 0 ? std::max(1, qRound(cellHeight * kProbeSize / cell)) : cellHeight);
+    return font;
+}

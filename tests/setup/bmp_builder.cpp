@@ -1,0 +1,155 @@
+#include "bmp_builder.h"
+
+#include "dib.h"
+
+#include <QBuffer>
+
+namespace {
+
+void PutU16(QByteArray& out, std::uint32_t value) {
+    out.append(static_cast<char>(value & 0xFF));
+    out.append(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void PutU32(QByteArray& out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+int DefaultEntries(const BmpSpec& spec) {
+    if (!spec.core && spec.colorsUsed != 0) return static_cast<int>(spec.colorsUsed & 0xFFFF);
+    switch (spec.bitCount) {
+    case 1:
+        return 2;
+    case 4:
+        return 16;
+    case 8:
+        return 256;
+    default:
+        return 0;
+    }
+}
+
+QByteArray Rows(const BmpSpec& spec, const PixelIndex& pixel) {
+    const qint64 stride = (static_cast<qint64>(spec.width) * spec.bitCount + 31) / 32 * 4;
+    QByteArray rows;
+    for (int y = spec.height - 1; y >= 0; --y) {
+        QByteArray row(stride, '\0');
+        for (int x = 0; x < spec.width; ++x) {
+            const std::uint32_t v = pixel ? pixel(x, y) : 0;
+            switch (spec.bitCount) {
+            case 1:
+                if (v & 1) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+                break;
+            case 4:
+                row[x / 2] = static_cast<char>(row[x / 2] | ((v & 0x0F) << (x % 2 ? 0 : 4)));
+                break;
+            case 8:
+                row[x] = static_cast<char>(v);
+                break;
+            case 16: {
+                const std::uint32_t r = (v >> 19) & 31, g = (v >> 11) & 31, b = (v >> 3) & 31;
+                const std::uint32_t w = (r << 10) | (g << 5) | b;
+                row[2 * x] = static_cast<char>(w & 0xFF);
+                row[2 * x + 1] = static_cast<char>(w >> 8);
+                break;
+            }
+            case 24:
+            case 32: {
+                const int bytes = spec.bitCount / 8;
+                row[bytes * x] = static_cast<char>(v & 0xFF);
+                row[bytes * x + 1] = static_cast<char>((v >> 8) & 0xFF);
+                row[bytes * x + 2] = static_cast<char>((v >> 16) & 0xFF);
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+QByteArray BuildBmp(const BmpSpec& spec, const QVector<QRgb>& table, const PixelIndex& pixel) {
+    QByteArray info;
+    if (spec.core) {
+        PutU32(info, 12);
+        PutU16(info, static_cast<std::uint32_t>(spec.width));
+        PutU16(info, static_cast<std::uint32_t>(spec.height));
+        PutU16(info, 1);
+        PutU16(info, spec.bitCount);
+    } else {
+        PutU32(info, 40);
+        PutU32(info, static_cast<std::uint32_t>(spec.width));
+        PutU32(info, static_cast<std::uint32_t>(spec.height));
+        PutU16(info, 1);
+        PutU16(info, spec.bitCount);
+        PutU32(info, spec.compression);
+        PutU32(info, 0);
+        PutU32(info, 2835);
+        PutU32(info, 2835);
+        PutU32(info, spec.colorsUsed);
+        PutU32(info, 0);
+    }
+    const int entries = spec.tableEntries >= 0 ? spec.tableEntries : DefaultEntries(spec);
+    for (int i = 0; i < entries; ++i) {
+        const QRgb rgb =
+            i < table.size() ? table[i] : qRgb(i & 0xFF, (i * 7) & 0xFF, (i * 13) & 0xFF);
+        info.append(static_cast<char>(qBlue(rgb)));
+        info.append(static_cast<char>(qGreen(rgb)));
+        info.append(static_cast<char>(qRed(rgb)));
+        if (!spec.core) info.append('\0');
+    }
+    QByteArray rows;
+    if (spec.rowBytes >= 0)
+        rows = QByteArray(spec.rowBytes, '\0');
+    else if (spec.width > 0 && spec.height > 0)
+        rows = Rows(spec, pixel);
+
+    QByteArray file("BM");
+    PutU32(file, static_cast<std::uint32_t>(14 + info.size() + rows.size()));
+    PutU32(file, 0);
+    PutU32(file, static_cast<std::uint32_t>(14 + info.size()));
+    return file + info + rows;
+}
+
+QByteArray BuildSolidIcon(QRgb color) {
+    QByteArray image;
+    PutU32(image, 40);
+    PutU32(image, 32);
+    PutU32(image, 64);
+    PutU16(image, 1);
+    PutU16(image, 24);
+    for (int i = 0; i < 6; ++i)
+        PutU32(image, 0);
+    for (int i = 0; i < 32 * 32; ++i) {
+        image.append(static_cast<char>(qBlue(color)));
+        image.append(static_cast<char>(qGreen(color)));
+        image.append(static_cast<char>(qRed(color)));
+    }
+    image.append(QByteArray(32 * 4, '\0'));
+
+    QByteArray file;
+    PutU16(file, 0);
+    PutU16(file, 1);
+    PutU16(file, 1);
+    file.append(static_cast<char>(32));
+    file.append(static_cast<char>(32));
+    file.append('\0');
+    file.append('\0');
+    PutU16(file, 1);
+    PutU16(file, 24);
+    PutU32(file, static_cast<std::uint32_t>(image.size()));
+    PutU32(file, 22);
+    return file + image;
+}
+
+CGlobalBlock ReadBmpBytes(const QByteArray& bytes) {
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadBitmapFile(buffer);
+}

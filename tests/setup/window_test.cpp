@@ -1,0 +1,308 @@
+#include "nav_dc.h"
+#include "navigator_app.h"
+#include "qt_printers.h"
+#include "record_file.h"
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WindowTest : public ::testing::Test, public WindowFixture {
+  protected:
+    static QRect Of(const RECT& rc) { return rc.ToQRect(); }
+
+    static bool Near(QRgb a, QRgb b, int tolerance) {
+        return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+               std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+               std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+    }
+
+    static int Count(const QImage& image, QRect area, const std::function<bool(QRgb)>& test) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (test(image.pixel(x, y))) ++n;
+        return n;
+    }
+
+    // Columns in a band of rows that hold a pixel darker than the band colour.
+    static std::pair<int, int> InkColumns(const QImage& image, int x0, int x1, int y0, int y1) {
+        int first = -1, last = -1;
+        for (int x = x0; x < x1; ++x)
+            for (int y = y0; y < y1; ++y)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        return {first, last};
+    }
+
+    static QRect IconArea(const CNavButton& button) {
+        return QRect(button.m_rc.left + 4, 256 + 4, 24, 24);
+    }
+};
+
+TEST_F(WindowTest, TextFontsAreArialCells) {
+    EXPECT_EQ(QFontInfo(CreateNavFont(15)).family(), "Liberation Sans");
+    EXPECT_NEAR(QFontMetrics(CreateNavFont(48)).height(), 48, 1);
+    EXPECT_NEAR(QFontMetrics(CreateNavFont(15)).height(), 15, 1);
+}
+
+TEST_F(WindowTest, LayoutFollowsTheLogoAndFirstPaintsResize) {
+    const auto dlg = Show();
+    EXPECT_EQ(dlg->m_yIcons, 256);
+    EXPECT_EQ(dlg->m_yLabels, 294);
+    EXPECT_EQ(dlg->m_yDescription, 318);
+    EXPECT_EQ(dlg->m_yBottom, 336);
+    EXPECT_EQ(dlg->size(), QSize(560, 336));
+    ASSERT_GE(Resizes().size(), 2);
+    EXPECT_EQ(Resizes()[Resizes().size() - 2], QSize(572, 336));
+    EXPECT_EQ(Resizes().last(), QSize(560, 336));
+    EXPECT_EQ(Of(dlg->m_rcDescription), QRect(0, 318, 560, 18));
+    EXPECT_EQ(dlg->windowTitle(), "One title");
+}
+
+TEST_F(WindowTest, LogoAtTheTopLeftAndTheBandBelowItsFirstRow) {
+    const auto dlg = Show();
+    const QImage image = Render(*dlg);
+    EXPECT_EQ(image.pixel(0, 0), kLogoMarker);
+    EXPECT_EQ(image.pixel(300, 100), kLogoBlue);
+    EXPECT_EQ(image.pixel(559, 249), kLogoBlue);
+    EXPECT_NE(image.pixel(300, 250), kBand);
+    EXPECT_EQ(image.pixel(300, 251), kBand);
+    EXPECT_EQ(image.pixel(300, 314), kBand);
+}
+
+TEST_F(WindowTest, TabsSitAboveTheIconsInTheirColours) {
+    const auto dlg = Show();
+    const QImage image = Render(*dlg);
+    ASSERT_EQ(dlg->m_nLanguages, 3);
+    QFontMetrics metrics(CreateNavFont(15));
+    int x = 11;
+    for (int i = 0; i < 3; ++i) {
+        const CNavLanguage& language = dlg->m_pLanguages[i];
+        const int cx = metrics.horizontalAdvance(language.m_strTab);
+        EXPECT_EQ(language.m_rcTab, (RECT{x, 247 - metrics.height(), x + cx, 247})) << i;
+        x += cx + 22;
+    }
+    const QRect current = Of(dlg->m_pLanguages[0].m_rcTab);
+    EXPECT_EQ(image.pixel(current.topLeft()), qRgb(255, 204, 0));
+    EXPECT_GT(Count(image, current, [](QRgb c) { return Near(c, qRgb(156, 0, 0), 40); }), 3);
+    const QRect other = Of(dlg->m_pLanguages[1].m_rcTab);
+    EXPECT_EQ(image.pixel(other.topLeft()), kLogoBlue);
+    EXPECT_GT(Count(image, other, [](QRgb c) { return Near(c, qRgb(255, 204, 0), 60); }), 3);
+    EXPECT_EQ(Count(image, other, [](QRgb c) { return Near(c, qRgb(156, 0, 0), 40); }), 0);
+}
+
+TEST_F(WindowTest, LanguageIconAndHeading) {
+    const auto dlg = Show();
+    const QImage image = Render(*dlg);
+    EXPECT_EQ(image.pixel(129, 175), kFirstLanguageIcon);
+    EXPECT_EQ(image.pixel(160, 206), kFirstLanguageIcon);
+    QFontMetrics metrics(CreateNavFont(48));
+    const QRect heading(179, 191 - metrics.height() / 2, metrics.horizontalAdvance("First heading"),
+                        metrics.height());
+    EXPECT_GT(Count(image, heading, [](QRgb c) { return c == qRgb(255, 204, 0); }), 50);
+}
+
+TEST_F(WindowTest, LabelsCentreOnTheIconExceptAtTheEnds) {
+    const auto dlg = Show();
+    const QImage image = Render(*dlg);
+    const CNavLanguage& language = *dlg->m_pCurLanguage;
+    ASSERT_EQ(language.m_nButtons, 3);
+    QFontMetrics metrics(CreateNavFont(15));
+    for (int i = 0; i < 3; ++i) {
+        const int left = language.m_pButtons[i].m_rc.left;
+        const int width = metrics.horizontalAdvance(labels[i]);
+        ASSERT_GT(width, 32);
+        const auto [first, last] =
+            InkColumns(image, std::max(0, left - 120), std::min(560, left + 150), 294, 294 + 15);
+        if (i == 0) {
+            EXPECT_NEAR(first, left, 2) << labels[i].toStdString();
+        } else if (i == 1) {
+            EXPECT_NEAR(first, left + (32 - width) / 2, 2) << labels[i].toStdString();
+        } else {
+            EXPECT_NEAR(last, left + 31, 2) << labels[i].toStdString();
+        }
+    }
+    EXPECT_EQ(language.m_pButtons[0].m_rc, (RECT{11, 256, 42, 287}));
+    EXPECT_EQ(language.m_pButtons[2].m_rc.right, 560 - 12);
+}
+
+TEST_F(WindowTest, BackgroundTilesOneRowCutAtTheBottom) {
+    const auto dlg = Show();
+    const QImage image = Render(*dlg);
+    QVector<int> starts;
+    for (int x = 0; x < 560; ++x)
+        if (image.pixel(x, 335) == kTileFirst) starts.append(x);
+    EXPECT_EQ(starts, (QVector<int>{0, 64, 128, 192, 256, 320, 384, 448, 497}));
+    EXPECT_EQ(image.pixel(0, 315), kTileFirst);
+    EXPECT_EQ(image.pixel(0, 314), kBand);
+    EXPECT_EQ(image.pixel(496, 316), kTileInside);
+    EXPECT_EQ(image.pixel(559, 316), kTileLast);
+    EXPECT_EQ(image.pixel(62, 316), kTileLast);
+}
+
+TEST_F(WindowTest, HoverShowsTheHotIconAndTheDescription) {
+    const auto dlg = Show();
+    const QImage before = Render(*dlg);
+    const CNavButton& first = dlg->m_pCurLanguage->m_pButtons[0];
+    const QRect description = Of(dlg->m_rcDescription);
+    EXPECT_EQ(before.pixel(IconArea(first).center()), kNormalIcon);
+
+    Move(*dlg, QPoint(first.m_rc.left + 16, 270));
+    EXPECT_EQ(dlg->m_nHotButton, 0);
+    const QImage hover = Render(*dlg);
+    EXPECT_EQ(hover.pixel(IconArea(first).center()), kHotIcon);
+    EXPECT_EQ(hover.pixel(IconArea(dlg->m_pCurLanguage->m_pButtons[1]).center()), kNormalIcon);
+    EXPECT_NE(hover.copy(description), before.copy(description));
+    EXPECT_GT(Count(hover, description, [](QRgb c) { return Near(c, qRgb(255, 204, 0), 60); }), 3);
+
+    Move(*dlg, QPoint(300, 100));
+    EXPECT_EQ(dlg->m_nHotButton, -1);
+    const QImage after = Render(*dlg);
+    EXPECT_EQ(after.pixel(IconArea(first).center()), kNormalIcon);
+    EXPECT_EQ(after.copy(description), before.copy(description));
+}
+
+TEST_F(WindowTest, HotRectangleLeavesOutTheLastRowAndColumn) {
+    const auto dlg = Show();
+    const CNavButton& first = dlg->m_pCurLanguage->m_pButtons[0];
+    Move(*dlg, QPoint(first.m_rc.left, first.m_rc.top));
+    EXPECT_EQ(dlg->m_nHotButton, 0);
+    Move(*dlg, QPoint(first.m_rc.left, first.m_rc.bottom));
+    EXPECT_EQ(dlg->m_nHotButton, -1);
+    Move(*dlg, QPoint(first.m_rc.right, first.m_rc.top));
+    EXPECT_EQ(dlg->m_nHotButton, -1);
+}
+
+TEST_F(WindowTest, ClickOnAnotherTabSwitchesTheLanguage) {
+    const auto dlg = Show();
+    const QImage before = Render(*dlg);
+    QFontMetrics metrics(CreateNavFont(48));
+    const QRect heading(179, 191 - metrics.height() / 2, 300, metrics.height());
+
+    const QPoint currentTab = Of(dlg->m_pLanguages[0].m_rcTab).center();
+    Click(*dlg, currentTab);
+    EXPECT_EQ(dlg->m_pCurLanguage, &dlg->m_pLanguages[0]);
+
+    Click(*dlg, Of(dlg->m_pLanguages[1].m_rcTab).center());
+    ASSERT_EQ(dlg->m_pCurLanguage, &dlg->m_pLanguages[1]);
+    EXPECT_EQ(dlg->windowTitle(), "Two title");
+    WindowFixture::Settle(*dlg);
+    const QImage after = Render(*dlg);
+    EXPECT_EQ(after.pixel(129, 175), kSecondLanguageIcon);
+    EXPECT_NE(after.copy(heading), before.copy(heading));
+    ASSERT_EQ(dlg->m_pCurLanguage->m_nButtons, 1);
+    const CNavButton& only = dlg->m_pCurLanguage->m_pButtons[0];
+    EXPECT_EQ(only.m_rc.left, 11);
+    EXPECT_EQ(only.m_strLabel, "Quit");
+    EXPECT_NE(after.pixel(IconArea(only).center()), kNormalIcon);
+    EXPECT_EQ(after.pixel(IconArea(dlg->m_pLanguages[0].m_pButtons[1]).center()), kBand);
+    EXPECT_EQ(after.pixel(Of(dlg->m_pLanguages[1].m_rcTab).topLeft()), qRgb(255, 204, 0));
+    EXPECT_EQ(after.pixel(Of(dlg->m_pLanguages[0].m_rcTab).topLeft()), kLogoBlue);
+}
+
+TEST_F(WindowTest, ButtonStartsItsProgramWithTheDirectory) {
+    const auto dlg = Show();
+    const CNavButton& first = dlg->m_pCurLanguage->m_pButtons[0];
+    Click(*dlg, QPoint(first.m_rc.left + 16, 270));
+    EXPECT_EQ(WaitForRecord(cd.Path("out.txt")),
+              QStringList({NAV_ARG_RECORDER, cd.Path("out.txt"), "two words"}));
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+TEST_F(WindowTest, LowerCaseExitIsAProgramName) {
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(cd.Dir());
+    const QString program = CopyRecorder(cd.Dir(), "exit");
+    const auto dlg = Show();
+    const CNavButton& second = dlg->m_pCurLanguage->m_pButtons[1];
+    Click(*dlg, QPoint(second.m_rc.left + 16, 270));
+    const QStringList record = WaitForRecord(cd.Path("exit.txt"));
+    QDir::setCurrent(previous);
+    EXPECT_EQ(record, QStringList({program, cd.Path("exit.txt")}));
+    EXPECT_TRUE(dlg->isVisible());
+}
+
+TEST_F(WindowTest, ExitButtonEndsTheProgram) {
+    CNavigatorApp app(cd.ProgramFile(), QString());
+    bool clicked = false;
+    QTimer::singleShot(0, [&clicked] {
+        auto* dlg = dynamic_cast<CNavigatorDlg*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        dlg->repaint();
+        const CNavButton& exit = dlg->m_pCurLanguage->m_pButtons[2];
+        WindowFixture::Click(*dlg, QPoint(exit.m_rc.left + 16, exit.m_rc.top + 16));
+        clicked = true;
+    });
+    // A bound so that a dialog left open fails the test instead of hanging it.
+    QTimer::singleShot(20000, [] {
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(clicked);
+}
+
+TEST_F(WindowTest, EnterAndEscapeCloseTheDialog) {
+    auto dlg = Show();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(dlg.get(), &enter);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    dlg = Show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(dlg.get(), &escape);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+}
+
+TEST_F(WindowTest, WithoutFilesOnlyTheBandShows) {
+    NavCd empty;
+    CNavigatorDlg dlg(empty.ProgramFile(), QString());
+    dlg.show();
+    WindowFixture::Settle(dlg);
+    EXPECT_EQ(dlg.m_yBottom, 6 + 32 + 6 + 24 + 18);
+    EXPECT_EQ(dlg.size(), QSize(572, dlg.m_yBottom));
+    EXPECT_EQ(dlg.windowTitle(), "Hollent CD-ROM Navigator");
+    const QImage image = Render(dlg);
+    EXPECT_EQ(Count(image, image.rect(), [](QRgb c) { return c != kBand; }), 0);
+    WindowFixture::Click(dlg, QPoint(20, 20));
+    EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(WindowTest, PaletteComesFromTheLogoAndRealisingChangesNothing) {
+    {
+        const auto dlg = Show();
+        ASSERT_NE(dlg->m_pPalette, nullptr);
+        EXPECT_EQ(dlg->m_pPalette->GetEntryCount(), 256);
+        EXPECT_EQ(dlg->m_pPalette->GetEntry(0), kLogoBlue);
+        EXPECT_FALSE(dlg->OnQueryNewPalette());
+        dlg->OnPaletteChanged(nullptr);
+        dlg->OnPaletteChanged(dlg.get());
+    }
+    WriteLogo(560, 250, false);
+    const auto dlg = Show();
+    EXPECT_TRUE(dlg->m_hLogo);
+    EXPECT_EQ(dlg->m_pPalette, nullptr);
+    EXPECT_FALSE(dlg->OnQueryNewPalette());
+    EXPECT_EQ(Render(*dlg).pixel(300, 100), kLogoBlue);
+}
+
+TEST_F(WindowTest, WiderLogoDoesNotWidenTheWindow) {
+    WriteLogo(600, 100);
+    const auto dlg = Show();
+    EXPECT_EQ(dlg->size(), QSize(572, 100 + 86));
+    EXPECT_EQ(Render(*dlg).pixel(571, 50), kLogoBlue);
+}
+
+} // namespace
