@@ -16,9 +16,9 @@ void PutU32(QByteArray& out, std::uint32_t value) {
         out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-int DefaultEntries(const BmpSpec& spec) {
-    if (!spec.core && spec.colorsUsed != 0) return static_cast<int>(spec.colorsUsed & 0xFFFF);
-    switch (spec.bitCount) {
+int DefaultEntries(const BmpSpec& layout) {
+    if (!layout.core && layout.colorsUsed != 0) return static_cast<int>(layout.colorsUsed & 0xFFFF);
+    switch (layout.bitCount) {
     case 1:
         return 2;
     case 4:
@@ -30,14 +30,14 @@ int DefaultEntries(const BmpSpec& spec) {
     }
 }
 
-QByteArray Rows(const BmpSpec& spec, const PixelIndex& pixel) {
-    const qint64 stride = (static_cast<qint64>(spec.width) * spec.bitCount + 31) / 32 * 4;
+QByteArray Rows(const BmpSpec& layout, const PixelIndex& pixel) {
+    const qint64 stride = (static_cast<qint64>(layout.width) * layout.bitCount + 31) / 32 * 4;
     QByteArray rows;
-    for (int y = spec.height - 1; y >= 0; --y) {
+    for (int y = layout.height - 1; y >= 0; --y) {
         QByteArray row(stride, '\0');
-        for (int x = 0; x < spec.width; ++x) {
+        for (int x = 0; x < layout.width; ++x) {
             const std::uint32_t v = pixel ? pixel(x, y) : 0;
-            switch (spec.bitCount) {
+            switch (layout.bitCount) {
             case 1:
                 if (v & 1) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
                 break;
@@ -56,7 +56,7 @@ QByteArray Rows(const BmpSpec& spec, const PixelIndex& pixel) {
             }
             case 24:
             case 32: {
-                const int bytes = spec.bitCount / 8;
+                const int bytes = layout.bitCount / 8;
                 row[bytes * x] = static_cast<char>(v & 0xFF);
                 row[bytes * x + 1] = static_cast<char>((v >> 8) & 0xFF);
                 row[bytes * x + 2] = static_cast<char>((v >> 16) & 0xFF);
@@ -73,41 +73,41 @@ QByteArray Rows(const BmpSpec& spec, const PixelIndex& pixel) {
 
 } // namespace
 
-QByteArray BuildBmp(const BmpSpec& spec, const QVector<QRgb>& table, const PixelIndex& pixel) {
+QByteArray BuildBmp(const BmpSpec& layout, const QVector<QRgb>& table, const PixelIndex& pixel) {
     QByteArray info;
-    if (spec.core) {
+    if (layout.core) {
         PutU32(info, 12);
-        PutU16(info, static_cast<std::uint32_t>(spec.width));
-        PutU16(info, static_cast<std::uint32_t>(spec.height));
+        PutU16(info, static_cast<std::uint32_t>(layout.width));
+        PutU16(info, static_cast<std::uint32_t>(layout.height));
         PutU16(info, 1);
-        PutU16(info, spec.bitCount);
+        PutU16(info, layout.bitCount);
     } else {
         PutU32(info, 40);
-        PutU32(info, static_cast<std::uint32_t>(spec.width));
-        PutU32(info, static_cast<std::uint32_t>(spec.height));
+        PutU32(info, static_cast<std::uint32_t>(layout.width));
+        PutU32(info, static_cast<std::uint32_t>(layout.height));
         PutU16(info, 1);
-        PutU16(info, spec.bitCount);
-        PutU32(info, spec.compression);
+        PutU16(info, layout.bitCount);
+        PutU32(info, layout.compression);
         PutU32(info, 0);
         PutU32(info, 2835);
         PutU32(info, 2835);
-        PutU32(info, spec.colorsUsed);
+        PutU32(info, layout.colorsUsed);
         PutU32(info, 0);
     }
-    const int entries = spec.tableEntries >= 0 ? spec.tableEntries : DefaultEntries(spec);
+    const int entries = layout.tableEntries >= 0 ? layout.tableEntries : DefaultEntries(layout);
     for (int i = 0; i < entries; ++i) {
         const QRgb rgb =
             i < table.size() ? table[i] : qRgb(i & 0xFF, (i * 7) & 0xFF, (i * 13) & 0xFF);
         info.append(static_cast<char>(qBlue(rgb)));
         info.append(static_cast<char>(qGreen(rgb)));
         info.append(static_cast<char>(qRed(rgb)));
-        if (!spec.core) info.append('\0');
+        if (!layout.core) info.append('\0');
     }
     QByteArray rows;
-    if (spec.rowBytes >= 0)
-        rows = QByteArray(spec.rowBytes, '\0');
-    else if (spec.width > 0 && spec.height > 0)
-        rows = Rows(spec, pixel);
+    if (layout.rowBytes >= 0)
+        rows = QByteArray(layout.rowBytes, '\0');
+    else if (layout.width > 0 && layout.height > 0)
+        rows = Rows(layout, pixel);
 
     QByteArray file("BM");
     PutU32(file, static_cast<std::uint32_t>(14 + info.size() + rows.size()));

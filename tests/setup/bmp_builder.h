@@ -27,7 +27,7 @@ using PixelIndex = std::function<std::uint32_t(int x, int y)>;
 
 // y counts from the top; the rows are stored bottom-up. The value is a palette index, or
 // 0xRRGGBB for 16, 24 and 32 bits.
-QByteArray BuildBmp(const BmpSpec& spec, const QVector<QRgb>& table = {},
+QByteArray BuildBmp(const BmpSpec& layout, const QVector<QRgb>& table = {},
                     const PixelIndex& pixel = {});
 
 // A 32 x 32 icon file of one colour.

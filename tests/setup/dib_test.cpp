@@ -24,11 +24,11 @@ class ColorTable : public ::testing::TestWithParam<ColorCase> {};
 
 TEST_P(ColorTable, CountAndSizeFollowDepthAndHeaderKind) {
     const ColorCase& c = GetParam();
-    BmpSpec spec;
-    spec.core = c.core;
-    spec.bitCount = c.bitCount;
-    spec.colorsUsed = c.colorsUsed;
-    CGlobalBlock block = ReadBmpBytes(BuildBmp(spec));
+    BmpSpec layout;
+    layout.core = c.core;
+    layout.bitCount = c.bitCount;
+    layout.colorsUsed = c.colorsUsed;
+    CGlobalBlock block = ReadBmpBytes(BuildBmp(layout));
     ASSERT_TRUE(block);
     CGlobalBlock::CLock lock(block);
     EXPECT_EQ(ColorCount(lock.Data()), c.count);
@@ -53,11 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BitmapSize, CoreHeaderHoldsSixteenBitSizes) {
-    BmpSpec spec;
-    spec.core = true;
-    spec.width = 300;
-    spec.height = 258;
-    CGlobalBlock block = ReadBmpBytes(BuildBmp(spec));
+    BmpSpec layout;
+    layout.core = true;
+    layout.width = 300;
+    layout.height = 258;
+    CGlobalBlock block = ReadBmpBytes(BuildBmp(layout));
     ASSERT_TRUE(block);
     CGlobalBlock::CLock lock(block);
     EXPECT_EQ(BitmapWidth(lock.Data()), 300u);
@@ -65,12 +65,12 @@ TEST(BitmapSize, CoreHeaderHoldsSixteenBitSizes) {
 }
 
 TEST(ReadBitmap, BlockIsTheFileWithoutItsHeaderAndEndsInZeros) {
-    BmpSpec spec;
-    spec.bitCount = 24;
-    spec.width = 3;
-    spec.height = 2;
+    BmpSpec layout;
+    layout.bitCount = 24;
+    layout.width = 3;
+    layout.height = 2;
     const QByteArray file =
-        BuildBmp(spec, {}, [](int x, int y) { return 0x010101u * (x + 3 * y + 1); });
+        BuildBmp(layout, {}, [](int x, int y) { return 0x010101u * (x + 3 * y + 1); });
     CGlobalBlock block = ReadBmpBytes(file);
     ASSERT_TRUE(block);
     EXPECT_EQ(block.Size(), static_cast<std::size_t>(file.size()));
@@ -83,10 +83,10 @@ TEST(ReadBitmap, BlockIsTheFileWithoutItsHeaderAndEndsInZeros) {
 }
 
 TEST(BitmapPalette, TakesTheTableInOrder) {
-    BmpSpec spec;
-    spec.colorsUsed = 3;
+    BmpSpec layout;
+    layout.colorsUsed = 3;
     CGlobalBlock block =
-        ReadBmpBytes(BuildBmp(spec, {qRgb(10, 20, 30), qRgb(40, 50, 60), qRgb(70, 80, 90)}));
+        ReadBmpBytes(BuildBmp(layout, {qRgb(10, 20, 30), qRgb(40, 50, 60), qRgb(70, 80, 90)}));
     CPalette palette;
     ASSERT_TRUE(CreateBitmapPalette(block, palette));
     ASSERT_EQ(palette.GetEntryCount(), 3);
@@ -102,9 +102,9 @@ TEST(BitmapPalette, TakesTheTableInOrder) {
 }
 
 TEST(BitmapPalette, CoreTableOfTriples) {
-    BmpSpec spec;
-    spec.core = true;
-    CGlobalBlock block = ReadBmpBytes(BuildBmp(spec, {qRgb(1, 2, 3), qRgb(4, 5, 6)}));
+    BmpSpec layout;
+    layout.core = true;
+    CGlobalBlock block = ReadBmpBytes(BuildBmp(layout, {qRgb(1, 2, 3), qRgb(4, 5, 6)}));
     CPalette palette;
     ASSERT_TRUE(CreateBitmapPalette(block, palette));
     ASSERT_EQ(palette.GetEntryCount(), 256);
@@ -112,9 +112,9 @@ TEST(BitmapPalette, CoreTableOfTriples) {
 }
 
 TEST(BitmapPalette, NoTableLeavesThePaletteAsItWas) {
-    BmpSpec spec;
-    spec.bitCount = 24;
-    CGlobalBlock block = ReadBmpBytes(BuildBmp(spec));
+    BmpSpec layout;
+    layout.bitCount = 24;
+    CGlobalBlock block = ReadBmpBytes(BuildBmp(layout));
     ASSERT_TRUE(block);
     CPalette palette;
     EXPECT_FALSE(CreateBitmapPalette(block, palette));
@@ -126,11 +126,11 @@ TEST(BitmapPalette, NoTableLeavesThePaletteAsItWas) {
 
 // A bitmap whose every pixel has its own colour: red = x, green = y.
 QByteArray Gradient(int width, int height) {
-    BmpSpec spec;
-    spec.bitCount = 24;
-    spec.width = width;
-    spec.height = height;
-    return BuildBmp(spec, {},
+    BmpSpec layout;
+    layout.bitCount = 24;
+    layout.width = width;
+    layout.height = height;
+    return BuildBmp(layout, {},
                     [](int x, int y) { return static_cast<std::uint32_t>((x << 16) | (y << 8)); });
 }
 
@@ -195,18 +195,18 @@ struct DepthCase {
 class PaintDepth : public PaintTest, public ::testing::WithParamInterface<DepthCase> {};
 
 TEST_P(PaintDepth, ShowsTheStoredColours) {
-    BmpSpec spec;
-    spec.core = GetParam().core;
-    spec.bitCount = GetParam().bitCount;
-    spec.width = 9;
-    spec.height = 3;
+    BmpSpec layout;
+    layout.core = GetParam().core;
+    layout.bitCount = GetParam().bitCount;
+    layout.width = 9;
+    layout.height = 3;
     // Colours that 5 bits per channel hold exactly.
     const QVector<QRgb> table = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(8, 16, 255)};
-    const int colours = spec.bitCount == 1 ? 2 : 3;
+    const int colours = layout.bitCount == 1 ? 2 : 3;
     const auto index = [colours](int x, int y) { return (x + y) % colours; };
     const auto expected = [&](int x, int y) { return table[index(x, y)]; };
-    CGlobalBlock block = ReadBmpBytes(BuildBmp(spec, table, [&](int x, int y) -> std::uint32_t {
-        return spec.bitCount <= 8 ? index(x, y) : (table[index(x, y)] & 0xFFFFFF);
+    CGlobalBlock block = ReadBmpBytes(BuildBmp(layout, table, [&](int x, int y) -> std::uint32_t {
+        return layout.bitCount <= 8 ? index(x, y) : (table[index(x, y)] & 0xFFFFFF);
     }));
     ASSERT_TRUE(block);
     ASSERT_TRUE(Paint(block, RECT{0, 0, 9, 3}, RECT{0, 0, 9, 3}));

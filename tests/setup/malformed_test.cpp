@@ -51,13 +51,13 @@ QByteArray WithU32(QByteArray bytes, int offset, std::uint32_t value) {
 // A file of the given layout; with rowBytes set, only that many bytes of pixel rows.
 BmpSpec Spec(std::int32_t width, std::int32_t height, std::uint16_t bits, bool core = false,
              qint64 rowBytes = -1) {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = bits;
-    spec.core = core;
-    spec.rowBytes = rowBytes;
-    return spec;
+    BmpSpec layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitCount = bits;
+    layout.core = core;
+    layout.rowBytes = rowBytes;
+    return layout;
 }
 
 struct RefusedCase {

@@ -37,11 +37,11 @@ WindowFixture::WindowFixture() {
 }
 
 void WindowFixture::WriteLogo(int width, int height, bool withTable) const {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = withTable ? 8 : 24;
-    cd.Write("hollent.bmp", BuildBmp(spec, {kLogoBlue, kLogoMarker}, [&](int x, int y) {
+    BmpSpec layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitCount = withTable ? 8 : 24;
+    cd.Write("hollent.bmp", BuildBmp(layout, {kLogoBlue, kLogoMarker}, [&](int x, int y) {
                  const bool marker = x == 0 && y == 0;
                  if (withTable) return marker ? 1u : 0u;
                  return (marker ? kLogoMarker : kLogoBlue) & 0xFFFFFFu;
@@ -49,11 +49,11 @@ void WindowFixture::WriteLogo(int width, int height, bool withTable) const {
 }
 
 void WindowFixture::WriteBackground(int width, int height) const {
-    BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bitCount = 24;
-    cd.Write("back.bmp", BuildBmp(spec, {}, [width](int x, int) {
+    BmpSpec layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bitCount = 24;
+    cd.Write("back.bmp", BuildBmp(layout, {}, [width](int x, int) {
                  const QRgb rgb = x == 0 ? kTileFirst : x == width - 1 ? kTileLast : kTileInside;
                  return rgb & 0xFFFFFFu;
              }));
