@@ -1,10 +1,10 @@
 #include "communication/rs232_dll.h"
 
 #include "communication/hexstringof.h"
+#include "communication/serial_settings.h"
 #include "platform/conversions.h"
 #include "platform/globals.h"
 #include "platform/messagebox.h"
-#include "platform/profile.h"
 #include "vaxel9/vaxel9.h"
 
 #include <algorithm>
@@ -41,10 +41,6 @@ std::vector<char> bytes_of(const pb::array<char>& message, std::size_t size) {
     for (std::size_t i = 0; i < n; ++i)
         bytes[i] = message[static_cast<pb::long_t>(i + 1)];
     return bytes;
-}
-
-std::int32_t setting(const char* key, int default_value) {
-    return static_cast<std::int16_t>(pb::ProfileInt(inifile, settings_section, key, default_value));
 }
 
 } // namespace
@@ -102,15 +98,9 @@ bool rs232_dll::open() {
         message("Port already Opened");
         return false;
     }
-    const std::string port = pb::ProfileString(inifile, settings_section, "COM_PORT", "COM1");
-    const std::string parity = pb::ProfileString(inifile, settings_section, "COM_PARITY", "NONE");
-    const std::int32_t stop_bits = setting("COM_STOP_BIT", 1);
-    const std::int32_t code_length = setting("COM_CODE_LENGTH", 8);
-    const std::int32_t time_out = setting("COM_TIME_OUT", 100);
-    const pb::long_t baud_rate =
-        pb::Long(pb::ProfileString(inifile, settings_section, "COM_BAUD_RATE", "19200"));
-    if (debug) message("baud Rate:  " + pb::String(baud_rate));
-    comm_id = rs232open2(port, parity, stop_bits, code_length, baud_rate, time_out);
+    const serial_settings s = serial_settings::read(inifile, settings_section);
+    if (debug) message("baud Rate:  " + pb::String(s.baud_rate));
+    comm_id = rs232open2(s.port, s.parity, s.stop_bits, s.code_length, s.baud_rate, s.time_out);
     if (comm_id <= 0) message("Cannot open the Serial Port\nPlease, check the cable");
     return comm_id > 0;
 }

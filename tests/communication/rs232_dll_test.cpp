@@ -4,53 +4,15 @@
 #include "platform/profile.h"
 #include "platform/runtime_error.h"
 #include "tests/communication/expect_message.h"
-#include "tests/communication/rs232_stub.h"
-
-#include <QTemporaryDir>
+#include "tests/communication/stub_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <dlfcn.h>
-#include <fstream>
-
 namespace {
 
-// The line bound to the stub library, with an INI file of its own and every message recorded.
-class Rs232StubTest : public ::testing::Test {
+class Rs232StubTest : public StubLibraryTest {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        setenv("VAXEL9_LIBRARY", RS232_STUB_LIBRARY, 1);
-        handle_ = dlopen(RS232_STUB_LIBRARY, RTLD_NOW);
-        ASSERT_NE(handle_, nullptr) << dlerror();
-        auto* state = reinterpret_cast<decltype(&rs232StubState)>(dlsym(handle_, "rs232StubState"));
-        ASSERT_NE(state, nullptr);
-        stub = state();
-        *stub = {};
-        saved_inifile_ = inifile;
-        inifile = dir_.filePath("tap.ini").toStdString();
-        previous_ = pb::set_message_service(&messages);
-    }
-
-    void TearDown() override {
-        pb::set_message_service(previous_);
-        inifile = saved_inifile_;
-        unsetenv("VAXEL9_LIBRARY");
-        if (handle_) dlclose(handle_);
-    }
-
-    void writeIni(const std::string& text) { std::ofstream(inifile) << text; }
-
-    rs232_stub_state* stub = nullptr;
-    pb::recording_message_service messages;
     rs232_dll line;
-
-  private:
-    QTemporaryDir dir_;
-    void* handle_ = nullptr;
-    std::string saved_inifile_;
-    pb::message_service* previous_ = nullptr;
 };
 
 struct settings_case {

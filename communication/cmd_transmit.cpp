@@ -1,0 +1,15 @@
+#include "communication/cmd_transmit.h"
+
+#include "communication/globals.h"
+#include "platform/globals.h"
+#include "platform/runtime_error.h"
+#include "tabulon/globals.h"
+
+bool cmd_transmit(tabulon::tap_data tap) {
+    const auto& base = pb::deref(gestion_base, "gestion_base");
+    if (fsk_mode_active && pb::is_true(base.is_fsk(tap)))
+        return pb::deref(nrvxport, "nrvxport").set_tap(tap);
+    if (serialport_mode_active && pb::is_true(base.is_rs232(tap)))
+        return pb::deref(kyvport, "kyvport").set_tap(tap);
+    return false;
+}

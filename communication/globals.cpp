@@ -1,0 +1,4 @@
+#include "communication/globals.h"
+
+nrvx_dll* nrvxport = nullptr;
+kyv_dll* kyvport = nullptr;
