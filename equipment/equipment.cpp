@@ -1,1 +1,0 @@
-// The equipment library grows its windows and objects here.
