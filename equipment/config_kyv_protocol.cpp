@@ -28,7 +28,10 @@ bool config_kyv_protocol::is_opened() const {
 }
 
 void config_kyv_protocol::send_header(pb::array<char>& buffer, pb::long_t slv, pb::long_t adr,
-                                      pb::long_t nmess) {
+                                      pb::long_t& nmess) {
+    slv = std::clamp<pb::long_t>(slv, 0, 255);
+    adr = std::clamp<pb::long_t>(adr, 0, 255);
+    nmess = std::clamp<pb::long_t>(nmess, 0, 4);
     buffer.set(1, byte(slv));
     buffer.set(2, byte(adr));
     buffer.set(3, byte(nmess));
@@ -44,9 +47,6 @@ bool config_kyv_protocol::acknowledged(pb::array<char>& buffer) {
 pb::long_t config_kyv_protocol::ecrit(pb::long_t slv, pb::long_t adr, pb::array<char> mess,
                                       pb::long_t nmess) {
     if (!is_opened()) return 0;
-    slv = std::clamp<pb::long_t>(slv, 0, 255);
-    adr = std::clamp<pb::long_t>(adr, 0, 255);
-    nmess = std::clamp<pb::long_t>(nmess, 0, 4);
     pb::array<char> buffer;
     send_header(buffer, slv, adr, nmess);
     if (!acknowledged(buffer)) return -1;
@@ -58,9 +58,6 @@ pb::long_t config_kyv_protocol::ecrit(pb::long_t slv, pb::long_t adr, pb::array<
 pb::long_t config_kyv_protocol::lit(pb::long_t slv, pb::long_t adr, pb::array<char>& mess,
                                     pb::long_t nmess) {
     if (!is_opened()) return 0;
-    slv = std::clamp<pb::long_t>(slv, 0, 255);
-    adr = std::clamp<pb::long_t>(adr, 0, 255);
-    nmess = std::clamp<pb::long_t>(nmess, 0, 4);
     pb::array<char> buffer;
     send_header(buffer, slv, adr, nmess);
     rs232port->receive(buffer, acknowledge, nmess + 2);
@@ -74,7 +71,8 @@ pb::long_t config_kyv_protocol::lit(pb::long_t slv, pb::long_t adr, pb::array<ch
 // The begin-write and end-write commands: a header with count 1, then one data byte 0x00.
 pb::long_t config_kyv_protocol::command(pb::long_t slv, pb::long_t adr) {
     pb::array<char> buffer;
-    send_header(buffer, slv, adr, 1);
+    pb::long_t count = 1;
+    send_header(buffer, slv, adr, count);
     if (!acknowledged(buffer)) return -1;
     buffer.set(1, 0);
     rs232port->send(buffer, 1);
@@ -97,7 +95,8 @@ pb::long_t config_kyv_protocol::findecriture() {
 pb::long_t config_kyv_protocol::reset() {
     if (!is_opened()) return 0;
     pb::array<char> buffer;
-    send_header(buffer, reset_slave, reset_address, 1);
+    pb::long_t count = 1;
+    send_header(buffer, reset_slave, reset_address, count);
     return acknowledged(buffer) ? 1 : -1;
 }
 

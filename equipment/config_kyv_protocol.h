@@ -24,7 +24,8 @@ class config_kyv_protocol {
 
   private:
     bool is_opened() const;
-    void send_header(pb::array<char>& buffer, pb::long_t slv, pb::long_t adr, pb::long_t nmess);
+    // Clamps the three header bytes, nmess included, and sends them.
+    void send_header(pb::array<char>& buffer, pb::long_t slv, pb::long_t adr, pb::long_t& nmess);
     bool acknowledged(pb::array<char>& buffer);
     pb::long_t command(pb::long_t slv, pb::long_t adr);
 };

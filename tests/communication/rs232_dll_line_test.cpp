@@ -1,58 +1,24 @@
 #include "communication/rs232_dll.h"
 #include "platform/globals.h"
 #include "platform/messagebox.h"
+#include "tests/communication/config_line_fixture.h"
 #include "tests/communication/expect_message.h"
-#include "tests/vaxel9/line_fixture.h"
 
-#include <QTemporaryDir>
-
-#include <fstream>
 #include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-pb::array<char> arrayOf(const std::string& bytes) {
-    pb::array<char> message;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        message.set(static_cast<pb::long_t>(i + 1), bytes[i]);
-    return message;
-}
-
-// The configuration line on "COM1" of a test INI file, with every message box recorded; the
-// line is closed at the end when the test left it open.
-class Rs232LineTest : public LineFixture {
+// The line is closed at the end when the test left it open.
+class Rs232LineTest : public ConfigLineFixture {
   protected:
-    void SetUp() override {
-        LineFixture::SetUp();
-        ASSERT_TRUE(dir_.isValid());
-        saved_inifile_ = inifile;
-        inifile = dir_.filePath("tap.ini").toStdString();
-        std::ofstream(inifile) << "[ZUN KO]\nCOM_PORT=COM1\nCOM_TIME_OUT=500\n";
-        previous_ = pb::set_message_service(&messages);
-    }
-
     void TearDown() override {
         if (line.is_opened()) line.close();
-        pb::set_message_service(previous_);
-        inifile = saved_inifile_;
-        LineFixture::TearDown();
+        ConfigLineFixture::TearDown();
     }
 
-    devicesim::DeviceSimulator& startSelector() {
-        devicesim::DeviceOptions options;
-        options.role = devicesim::DeviceRole::Selector;
-        return startDevice(options);
-    }
-
-    pb::recording_message_service messages;
     rs232_dll line;
-
-  private:
-    QTemporaryDir dir_;
-    std::string saved_inifile_;
-    pb::message_service* previous_ = nullptr;
 };
 
 TEST_F(Rs232LineTest, OpensAndClosesSilently) {

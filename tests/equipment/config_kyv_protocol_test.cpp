@@ -1,48 +1,30 @@
 #include "equipment/config_kyv_protocol.h"
-#include "platform/globals.h"
-#include "platform/messagebox.h"
 #include "platform/runtime_error.h"
-#include "tests/vaxel9/line_fixture.h"
-
-#include <QTemporaryDir>
-
-#include <fstream>
+#include "tests/communication/config_line_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
 pb::array<char> charsOf(const Bytes& bytes) {
-    pb::array<char> a;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        a.set(static_cast<pb::long_t>(i + 1), static_cast<char>(bytes[i]));
-    return a;
+    return arrayOf(std::string(bytes.begin(), bytes.end()));
 }
 
-// The protocol on a configuration line to "COM1", with a simulated selector behind it when the
-// test starts one; every message box is recorded.
-class ConfigProtocolTest : public LineFixture {
+// The protocol on its own configuration line, opened once the test has started the selector.
+class ConfigProtocolTest : public ConfigLineFixture {
   protected:
     void SetUp() override {
-        LineFixture::SetUp();
-        ASSERT_TRUE(dir_.isValid());
-        saved_inifile_ = inifile;
-        inifile = dir_.filePath("tap.ini").toStdString();
-        std::ofstream(inifile) << "[ZUN KO]\nCOM_PORT=COM1\nCOM_TIME_OUT=200\n";
-        previous_ = pb::set_message_service(&messages);
+        ConfigLineFixture::SetUp();
         protocol.rs232port = std::make_unique<rs232_dll>();
     }
 
     void TearDown() override {
         if (protocol.rs232port && protocol.rs232port->is_opened()) protocol.rs232port->close();
-        pb::set_message_service(previous_);
-        inifile = saved_inifile_;
-        LineFixture::TearDown();
+        ConfigLineFixture::TearDown();
     }
 
     devicesim::DeviceSimulator& startSelector(devicesim::DeviceOptions options = {}) {
-        options.role = devicesim::DeviceRole::Selector;
-        auto& device = startDevice(options);
+        auto& device = ConfigLineFixture::startSelector(options);
         EXPECT_TRUE(protocol.rs232port->open());
         return device;
     }
@@ -55,12 +37,6 @@ class ConfigProtocolTest : public LineFixture {
     }
 
     config_kyv_protocol protocol;
-    pb::recording_message_service messages;
-
-  private:
-    QTemporaryDir dir_;
-    std::string saved_inifile_;
-    pb::message_service* previous_ = nullptr;
 };
 
 TEST_F(ConfigProtocolTest, InitialValuesGoOnTheWireFrameByFrame) {
@@ -200,9 +176,7 @@ TEST_F(ConfigProtocolTest, ReadBlockFramedByEndBytesIsStored) {
 }
 
 TEST_F(ConfigProtocolTest, ClosedLineSendsNothing) {
-    devicesim::DeviceOptions options;
-    options.role = devicesim::DeviceRole::Selector;
-    auto& device = startDevice(options);
+    auto& device = ConfigLineFixture::startSelector();
     pb::array<char> mess{'x'};
     EXPECT_EQ(protocol.ecrit(0xA0, 0, mess, 1), 0);
     EXPECT_EQ(protocol.lit(0xA0, 0, mess, 1), 0);
