@@ -74,26 +74,18 @@ w_comport::w_comport(QWidget* parent)
     pb::tab_order({ddlb_comport, ddlb_baudrate, ddlb_parity, ddlb_codelength, ddlb_stopbits,
                    sle_timeout, cb_ok, cb_cancel});
 
-    ddlb_comport->selectionchanged = [this](int index) {
-        ddlb_comport->SelectItem(index);
-        com_port = ddlb_comport->Text();
+    // Choosing an item selects it and stores the list's text in its variable.
+    auto choose = [](pb::dropdownlist* list, std::function<void(const std::string&)> store) {
+        list->selectionchanged = [list, store](int index) {
+            list->SelectItem(index);
+            store(list->Text());
+        };
     };
-    ddlb_baudrate->selectionchanged = [this](int index) {
-        ddlb_baudrate->SelectItem(index);
-        baud_rate = pb::Long(ddlb_baudrate->Text());
-    };
-    ddlb_parity->selectionchanged = [this](int index) {
-        ddlb_parity->SelectItem(index);
-        parity = ddlb_parity->Text();
-    };
-    ddlb_stopbits->selectionchanged = [this](int index) {
-        ddlb_stopbits->SelectItem(index);
-        stop_bits = pb::Integer(ddlb_stopbits->Text());
-    };
-    ddlb_codelength->selectionchanged = [this](int index) {
-        ddlb_codelength->SelectItem(index);
-        code_length = pb::Integer(ddlb_codelength->Text());
-    };
+    choose(ddlb_comport, [this](const std::string& text) { com_port = text; });
+    choose(ddlb_baudrate, [this](const std::string& text) { baud_rate = pb::Long(text); });
+    choose(ddlb_parity, [this](const std::string& text) { parity = text; });
+    choose(ddlb_stopbits, [this](const std::string& text) { stop_bits = pb::Integer(text); });
+    choose(ddlb_codelength, [this](const std::string& text) { code_length = pb::Integer(text); });
     sle_timeout->modified = [this] { sle_timeout_modified(); };
     connect(cb_ok, &QPushButton::clicked, this, &w_comport::cb_ok_clicked);
     connect(cb_cancel, &QPushButton::clicked, this, &w_comport::cb_cancel_clicked);
