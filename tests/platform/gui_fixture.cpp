@@ -2,8 +2,12 @@
 
 #include "platform/globals.h"
 #include "platform/pointer.h"
+#include "platform/window_units.h"
 
+#include <QAbstractButton>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 
 void gui_fixture::SetUp() {
@@ -60,4 +64,27 @@ std::vector<QWidget*> tab_chain(QWidget* first) {
         w = w->nextInFocusChain();
     } while (w != first);
     return chain;
+}
+
+void expect_main_window_error(const pb::recording_message_service& boxes) {
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, "Application Execution Error");
+    EXPECT_NE(boxes.shown[0].text.find("w_main_frame"), std::string::npos);
+}
+
+QRect pixels(pb::long_t x, pb::long_t y, pb::long_t width, pb::long_t height) {
+    using pb::axis;
+    return {pb::UnitsToPixels(x, axis::x), pb::UnitsToPixels(y, axis::y),
+            pb::UnitsToPixels(width, axis::x), pb::UnitsToPixels(height, axis::y)};
+}
+
+void expect_placed(const std::vector<placement>& controls) {
+    for (const auto& c : controls) {
+        EXPECT_EQ(c.control->geometry(), c.at) << c.text.toStdString();
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(c.control)) text = l->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(c.control)) text = b->text();
+        if (auto* e = qobject_cast<QLineEdit*>(c.control)) text = e->text();
+        EXPECT_EQ(text, c.text);
+    }
 }

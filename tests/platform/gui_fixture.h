@@ -3,6 +3,8 @@
 #include "platform/messagebox.h"
 #include "platform/window.h"
 
+#include <QRect>
+#include <QString>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,20 @@ class gui_fixture : public ::testing::Test {
   private:
     pb::message_service* previous_ = nullptr;
 };
+
+// The error of the object model that the run time reported: one box, naming w_main_frame.
+void expect_main_window_error(const pb::recording_message_service& boxes);
+
+// A rectangle of window units in pixels.
+QRect pixels(pb::long_t x, pb::long_t y, pb::long_t width, pb::long_t height);
+
+// A control with the text it shows (label, button or edit) and where it stands.
+struct placement {
+    QWidget* control;
+    QString text;
+    QRect at;
+};
+void expect_placed(const std::vector<placement>& controls);
 
 // The window's controls that the Tab key reaches, in their Tab order from the given one round.
 std::vector<QWidget*> tab_chain(QWidget* first);
