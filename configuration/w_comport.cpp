@@ -7,8 +7,10 @@
 #include "platform/window_units.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -17,18 +19,19 @@ std::int16_t to_int16(long long value) {
         value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
-// A whole number (sign, digits, blanks around) that no 16-bit integer holds.
+// A whole number (a sign, digits, blanks around) that no 16-bit integer holds.
 bool beyond_16_bits(const std::string& text) {
-    auto first = text.find_first_not_of(" \t");
+    const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return false;
-    auto last = text.find_last_not_of(" \t");
-    auto t = text.substr(first, last - first + 1);
-    std::size_t i = (t[0] == '+' || t[0] == '-') ? 1 : 0;
-    if (i == t.size() || t.find_first_not_of("0123456789", i) != std::string::npos) return false;
-    auto digits = t.substr(std::min(t.find_first_not_of('0', i), t.size()));
-    if (digits.size() > 5) return true;
-    const long long v = digits.empty() ? 0 : std::stoll(digits);
-    return t[0] == '-' ? v > 32768 : v > 32767;
+    std::string_view t(text);
+    t = t.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    if (t.starts_with('+')) t.remove_prefix(1);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || end != t.data() + t.size()) return false;
+    return error == std::errc::result_out_of_range ||
+           value < std::numeric_limits<std::int16_t>::min() ||
+           value > std::numeric_limits<std::int16_t>::max();
 }
 
 } // namespace
