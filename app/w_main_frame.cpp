@@ -137,9 +137,9 @@ void w_main_frame::create_input_menu() {
     for (auto [title, mode] : {std::pair{"Add Input", 1}, std::pair{"Install Input", 2}}) {
         auto* sub = m_input->addMenu(QString::fromLatin1(title));
         for (const auto& k : kinds)
-            sub->addAction(QString::fromLatin1(k.text), this, [k, mode = mode] {
-                   open_addnode(k.list * 100 + mode);
-               })->setEnabled(wired);
+            sub->addAction(QString::fromLatin1(k.text), this,
+                           [k, mode = mode] { open_addnode(k.list * 100 + mode); })
+                ->setEnabled(wired);
     }
     struct item {
         const char* text;
@@ -257,8 +257,7 @@ void w_main_frame::show_record(node& n) {
 
 long_t w_main_frame::tv_finditem(pb::nlong group_no, pb::nlong tap_no) {
     if (!group_no || !tap_no) return -1;
-    if (auto k = by_key_.find({*group_no, *tap_no}); k != by_key_.end())
-        return *k->second.begin();
+    if (auto k = by_key_.find({*group_no, *tap_no}); k != by_key_.end()) return *k->second.begin();
     if (*tap_no == 0)
         if (auto g = by_group_.find(*group_no); g != by_group_.end()) return *g->second.begin();
     return -1;
@@ -292,14 +291,16 @@ long_t w_main_frame::tv_deletetap(long_t handle, bool childonly) {
     std::vector<QTreeWidgetItem*> order;
     std::vector<QTreeWidgetItem*> stack;
     if (childonly)
-        for (int i = n->item->childCount(); i-- > 0;) stack.push_back(n->item->child(i));
+        for (int i = n->item->childCount(); i-- > 0;)
+            stack.push_back(n->item->child(i));
     else
         stack.push_back(n->item);
     while (!stack.empty()) {
         auto* item = stack.back();
         stack.pop_back();
         order.push_back(item);
-        for (int i = item->childCount(); i-- > 0;) stack.push_back(item->child(i));
+        for (int i = item->childCount(); i-- > 0;)
+            stack.push_back(item->child(i));
     }
     // Reversed pre-order: every node comes after all of its sub-inputs.
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
@@ -334,7 +335,8 @@ void w_main_frame::remove_node(long_t handle) {
 }
 
 void w_main_frame::forget(QTreeWidgetItem* item) {
-    for (int i = 0; i < item->childCount(); ++i) forget(item->child(i));
+    for (int i = 0; i < item->childCount(); ++i)
+        forget(item->child(i));
     const long_t handle = handle_of(item);
     unindex(handle, nodes_.at(handle).tap);
     nodes_.erase(handle);
@@ -343,14 +345,16 @@ void w_main_frame::forget(QTreeWidgetItem* item) {
 void w_main_frame::tv_expanditem(long_t handle) {
     node* n = find_parent(handle);
     if (!n) return;
-    for (auto* at = n->item; at; at = at->parent()) at->setExpanded(true);
+    for (auto* at = n->item; at; at = at->parent())
+        at->setExpanded(true);
 }
 
 // A handle that names no node leaves the selection where it is.
 void w_main_frame::tv_selectitem(long_t handle) {
     node* n = find(handle);
     if (!n) return;
-    for (auto* at = n->item->parent(); at; at = at->parent()) at->setExpanded(true);
+    for (auto* at = n->item->parent(); at; at = at->parent())
+        at->setExpanded(true);
     tv_treeview->setCurrentItem(n->item);
     tv_treeview->scrollToItem(n->item);
 }
@@ -367,20 +371,23 @@ long_t w_main_frame::tv_getkyvtap(long_t handle, pb::array<long_t>& handles) {
         return nodes_.at(a).tap.tap_no.value_or(0) < nodes_.at(b).tap.tap_no.value_or(0);
     });
     long_t count = 0;
-    for (long_t h : group) handles.set(++count, h);
+    for (long_t h : group)
+        handles.set(++count, h);
     return count;
 }
 
 void w_main_frame::collect_children(const QTreeWidgetItem* item, bool all,
                                     std::vector<long_t>& out) const {
     std::vector<const QTreeWidgetItem*> stack;
-    for (int i = item->childCount(); i-- > 0;) stack.push_back(item->child(i));
+    for (int i = item->childCount(); i-- > 0;)
+        stack.push_back(item->child(i));
     while (!stack.empty()) {
         const auto* at = stack.back();
         stack.pop_back();
         out.push_back(handle_of(at));
         if (all)
-            for (int i = at->childCount(); i-- > 0;) stack.push_back(at->child(i));
+            for (int i = at->childCount(); i-- > 0;)
+                stack.push_back(at->child(i));
     }
 }
 
@@ -390,7 +397,8 @@ long_t w_main_frame::tv_getchildrentapitems(long_t handle, pb::array<long_t>& ha
     std::vector<long_t> found;
     collect_children(n->item, all, found);
     long_t count = 0;
-    for (long_t h : found) handles.set(++count, h);
+    for (long_t h : found)
+        handles.set(++count, h);
     return count;
 }
 

@@ -91,7 +91,8 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     void forget(QTreeWidgetItem* item);
     pb::long_t delete_input(pb::long_t handle);
     pb::long_t delete_rows_below(const tabulon::tap_data& parent, std::set<key>& seen);
-    void collect_children(const QTreeWidgetItem* item, bool all, std::vector<pb::long_t>& out) const;
+    void collect_children(const QTreeWidgetItem* item, bool all,
+                          std::vector<pb::long_t>& out) const;
     void selection_moved(QTreeWidgetItem* current);
 
     std::unordered_map<pb::long_t, node> nodes_;
