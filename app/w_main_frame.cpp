@@ -57,6 +57,9 @@ w_main_frame::w_main_frame(QWidget* parent) : QMainWindow(parent), tv_treeview(n
                                   QStringLiteral("Input"), QStringLiteral("Type"),
                                   QStringLiteral("Status"), QStringLiteral("Control")});
     tv_treeview->setSelectionMode(QAbstractItemView::SingleSelection);
+    tv_treeview->header()->setStretchLastSection(false);
+    // Fixed widths: fitting the columns to their contents reads every row of a large network.
+    tv_treeview->header()->setDefaultSectionSize(80);
     tv_treeview->header()->setSectionResizeMode(name_column, QHeaderView::Stretch);
     setCentralWidget(tv_treeview);
     resize(800, 600);
@@ -136,6 +139,7 @@ void w_main_frame::create_input_menu() {
     const bool wired = equipment_windows_wired();
     for (auto [title, mode] : {std::pair{"Add Input", 1}, std::pair{"Install Input", 2}}) {
         auto* sub = m_input->addMenu(QString::fromLatin1(title));
+        sub->menuAction()->setEnabled(wired);
         for (const auto& k : kinds)
             sub->addAction(QString::fromLatin1(k.text), this,
                            [k, mode = mode] { open_addnode(k.list * 100 + mode); })
@@ -172,26 +176,36 @@ void w_main_frame::update_line_items() {
 }
 
 // Each input is shown once, under the first parent that reaches it; stored cycles and inputs
-// whose parent is missing are not reachable from the root and stay out of the tree.
+// whose parent is missing are not reachable from the root and stay out of the tree. The rows are
+// read in one pass, in row order, as the children of each parent would be read one by one.
 void w_main_frame::build_tree() {
     auto& db = pb::deref(gestion_base, "gestion_base");
     tap_data root;
     if (db.gettapdata(0, 0, root) != 1) root = tap_data{};
     root_ = add_node(nullptr, root);
 
-    std::set<key> seen{{0, 0}};
-    std::deque<long_t> pending{root_};
-    pb::array<tap_data> children;
+    const key root_key{0, 0};
+    std::map<key, std::vector<tap_data>> under;
+    const long_t rows = pb::deref(db.gds_system_vmx.get(), "gds_system_vmx").rowcount();
+    for (long_t row = 1; row <= rows; ++row) {
+        tap_data tap;
+        db.extracttapdata(row, tap);
+        if (!tap.group_no || !tap.tap_no || !tap.parent_group_no || !tap.parent_tap_no) continue;
+        if (key{*tap.group_no, *tap.tap_no} == root_key) continue;
+        under[{*tap.parent_group_no, *tap.parent_tap_no}].push_back(std::move(tap));
+    }
+
+    std::set<key> seen{root_key};
+    std::deque<std::pair<long_t, key>> pending{{root_, root_key}};
     while (!pending.empty()) {
-        const long_t parent = pending.front();
+        const auto [parent, parent_key] = pending.front();
         pending.pop_front();
-        const tap_data& p = nodes_.at(parent).tap;
-        const long_t n = db.getchildrentap(p.group_no, p.tap_no, children);
-        for (long_t i = 1; i <= n; ++i) {
-            const auto& child = children[i];
-            if (!seen.emplace(child.group_no.value_or(-1), child.tap_no.value_or(-1)).second)
-                continue;
-            pending.push_back(add_node(nodes_.at(parent).item, child));
+        auto children = under.find(parent_key);
+        if (children == under.end()) continue;
+        for (const auto& child : children->second) {
+            const key k{*child.group_no, *child.tap_no};
+            if (seen.insert(k).second)
+                pending.emplace_back(add_node(nodes_.at(parent).item, child), k);
         }
     }
     nodes_.at(root_).item->setExpanded(true);
