@@ -1,16 +1,20 @@
 #include "app/w_main_frame.h"
+#include "communication/globals.h"
 #include "configuration/w_period.h"
 #include "platform/globals.h"
 #include "platform/window_units.h"
 #include "tabulon/globals.h"
 #include "test_network.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -263,6 +267,10 @@ struct delete_case {
     bool childonly;
 };
 
+void PrintTo(const delete_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DeleteTap : public MainFrame, public ::testing::WithParamInterface<delete_case> {};
 
 TEST_P(DeleteTap, RemovesTheSubInputsFromDatabaseAndTree) {
@@ -380,6 +388,31 @@ TEST_F(MainFrame, MenusSwitchTheModes) {
     frame->m_fsk_mode->trigger();
     EXPECT_FALSE(fsk_mode_active);
     serialport_mode_active = false;
+}
+
+TEST_F(MainFrame, LineItemsGoToTheMainProgramsLines) {
+    nrvx_dll nrvx;
+    kyv_dll kyv;
+    nrvxport = &nrvx;
+    kyvport = &kyv;
+    emit frame->m_lines->aboutToShow();
+    EXPECT_TRUE(frame->m_open_nrvx->isEnabled());
+    EXPECT_FALSE(frame->m_close_nrvx->isEnabled());
+    EXPECT_TRUE(frame->m_open_kyv->isEnabled());
+    EXPECT_FALSE(frame->m_close_kyv->isEnabled());
+
+    // Without an INI file the line refuses to open and says so.
+    frame->m_open_kyv->trigger();
+    ASSERT_FALSE(net.messages.shown.empty());
+    EXPECT_EQ(net.messages.shown.back().title, "KYV serial port");
+    EXPECT_FALSE(kyv.is_opened());
+
+    nrvxport = nullptr;
+    kyvport = nullptr;
+    emit frame->m_lines->aboutToShow();
+    for (auto* action :
+         {frame->m_open_nrvx, frame->m_close_nrvx, frame->m_open_kyv, frame->m_close_kyv})
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
 }
 
 } // namespace
