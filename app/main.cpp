@@ -24,7 +24,7 @@ std::string default_ini_file() {
     return std::string(home ? home : ".") + "/.config/tapmanager/tapmanager.ini";
 }
 
-bool set(const char* name) {
+bool is_set(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
 }
@@ -81,7 +81,7 @@ int print(database_session& session) {
 }
 
 int run_window(int argc, char** argv) {
-    if (!set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    if (!is_set("QT_QPA_PLATFORM") && !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "tapmanager: no display to show the main window on (DISPLAY is not "
                              "set); 'tapmanager --print' prints the tree of inputs instead\n");
         return 1;

@@ -70,8 +70,6 @@ w_main_frame::w_main_frame(QWidget* parent) : QMainWindow(parent), tv_treeview(n
     tv_treeview->setCurrentItem(nodes_.at(root_).item);
     selection_moved(tv_treeview->currentItem());
 
-    // The scan itself is the equipment's business: the timer only keeps the period.
-    scan_timer.setSingleShot(false);
     create_menus();
     ::w_main_frame = this;
 }
@@ -142,27 +140,30 @@ void w_main_frame::create_input_menu() {
         sub->menuAction()->setEnabled(wired);
         for (const auto& k : kinds)
             sub->addAction(QString::fromLatin1(k.text), this,
-                           [k, mode = mode] { open_addnode(k.list * 100 + mode); })
+                           [this, k, mode = mode] { open_addnode(this, k.list * 100 + mode); })
                 ->setEnabled(wired);
     }
     struct item {
         const char* text;
-        void (*open)();
+        void (*open)(QWidget*);
     };
     static constexpr item items[] = {
-        {"Modify Input...", [] { open_addnode(3); }},
-        {"Delete Input...", [] { open_deletenode(); }},
-        {"Change Status...", [] { open_addnode(5); }},
+        {"Modify Input...", [](QWidget* w) { open_addnode(w, 3); }},
+        {"Delete Input...", [](QWidget* w) { open_deletenode(w); }},
+        {"Change Status...", [](QWidget* w) { open_addnode(w, 5); }},
         {nullptr, nullptr},
-        {"Insert Equipment...", [] { open_addnode(206); }},
-        {"Modify Equipment...", [] { open_addnode(207); }},
-        {"Configure Selector...", [] { open_config_kyv(); }},
+        {"Insert Equipment...", [](QWidget* w) { open_addnode(w, 206); }},
+        {"Modify Equipment...", [](QWidget* w) { open_addnode(w, 207); }},
+        {"Configure Selector...", [](QWidget* w) { open_config_kyv(w); }},
     };
     for (const auto& i : items) {
         if (!i.text)
             m_input->addSeparator();
         else
-            m_input->addAction(QString::fromLatin1(i.text), this, i.open)->setEnabled(wired);
+            m_input
+                ->addAction(QString::fromLatin1(i.text), this,
+                            [this, open = i.open] { open(this); })
+                ->setEnabled(wired);
     }
 }
 

@@ -51,6 +51,7 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     pb::long_t root_item() const { return root_; }
 
     QTreeWidget* tv_treeview;
+    // Runs at scanning_period while scanning; no scan work is attached to it yet.
     QTimer scan_timer;
 
     QMenu* m_file;

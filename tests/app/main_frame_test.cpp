@@ -113,15 +113,17 @@ TEST_F(MainFrame, TreeFollowsTheStoredParents) {
 class BrokenParents : public MainFrame {
   protected:
     BrokenParents()
-        : MainFrame(row(0, 0, "root", 0, 0) + row(1, 1, "jex", 0, 0) + row(2, 1, "qvm", 3, 1) +
+        : MainFrame(row(0, 0, "root", 1, 1) + row(1, 1, "jex", 0, 0) + row(2, 1, "qvm", 3, 1) +
                     row(3, 1, "qvm", 2, 1) + row(4, 1, "qvm", 4, 1) + row(5, 1, "qvm", 9, 9) +
                     row(6, 1, "qvm", 5, 1) + row(7, 1, "qvm", 1, 1)) {}
 };
 
 // A cycle, an input that is its own parent and inputs whose parent is missing are not reachable
-// from the root: building ends, and nothing shows twice.
+// from the root, and the root stored under one of its own inputs is still the root: building
+// ends, and nothing shows twice.
 TEST_F(BrokenParents, OnlyInputsReachableFromTheRootAreShownOnce) {
     EXPECT_EQ(keys(children(0, true)), (std::vector<std::pair<long, long>>{{1, 1}, {7, 1}}));
+    EXPECT_EQ(frame->tv_treeview->topLevelItemCount(), 1);
     for (auto [g, t] : std::vector<std::pair<long, long>>{{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}})
         EXPECT_LT(item(g, t), 1) << g << "," << t;
 }
