@@ -5,6 +5,7 @@
 #include "platform/globals.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
+#include "platform/runtime_error.h"
 #include "tabulon/globals.h"
 
 #include <QApplication>
@@ -67,8 +68,12 @@ struct command_lines {
         kyvport = &kyv;
     }
     ~command_lines() {
-        if (nrvx.is_opened()) nrvx.close();
-        if (kyv.is_opened()) kyv.close();
+        pb::run_event("close", [this] {
+            if (nrvx.is_opened()) nrvx.close();
+        });
+        pb::run_event("close", [this] {
+            if (kyv.is_opened()) kyv.close();
+        });
         nrvxport = nullptr;
         kyvport = nullptr;
     }

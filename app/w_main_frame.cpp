@@ -48,6 +48,12 @@ void open_comport(QWidget* parent, int port) {
     pb::OpenWithParm(w, port);
 }
 
+// A menu item's click is an event: an object-model error stops it and is reported.
+template <class Event> QAction* add_item(QMenu* menu, const char* text, Event event) {
+    return menu->addAction(QString::fromLatin1(text),
+                           [event] { pb::run_event("clicked", [&] { event(); }); });
+}
+
 } // namespace
 
 w_main_frame::w_main_frame(QWidget* parent) : QMainWindow(parent), tv_treeview(new QTreeWidget) {
@@ -88,18 +94,13 @@ void w_main_frame::create_menus() {
     create_input_menu();
 
     m_lines = menuBar()->addMenu(QStringLiteral("&Lines"));
-    m_open_nrvx = m_lines->addAction(QStringLiteral("Open NRV-7/9 Line"), this, [] {
-        if (nrvxport) nrvxport->open();
-    });
-    m_close_nrvx = m_lines->addAction(QStringLiteral("Close NRV-7/9 Line"), this, [] {
-        if (nrvxport) nrvxport->close();
-    });
-    m_open_kyv = m_lines->addAction(QStringLiteral("Open KYV Line"), this, [] {
-        if (kyvport) kyvport->open();
-    });
-    m_close_kyv = m_lines->addAction(QStringLiteral("Close KYV Line"), this, [] {
-        if (kyvport) kyvport->close();
-    });
+    m_open_nrvx =
+        add_item(m_lines, "Open NRV-7/9 Line", [] { pb::deref(nrvxport, "nrvxport").open(); });
+    m_close_nrvx =
+        add_item(m_lines, "Close NRV-7/9 Line", [] { pb::deref(nrvxport, "nrvxport").close(); });
+    m_open_kyv = add_item(m_lines, "Open KYV Line", [] { pb::deref(kyvport, "kyvport").open(); });
+    m_close_kyv =
+        add_item(m_lines, "Close KYV Line", [] { pb::deref(kyvport, "kyvport").close(); });
     m_lines->addSeparator();
     m_fsk_mode = m_lines->addAction(QStringLiteral("FSK Mode"));
     m_fsk_mode->setCheckable(true);
@@ -112,17 +113,13 @@ void w_main_frame::create_menus() {
     update_line_items();
 
     m_settings = menuBar()->addMenu(QStringLiteral("&Settings"));
-    m_settings->addAction(QStringLiteral("KYV Serial Port..."), this,
-                          [this] { open_comport(this, 1); });
-    m_settings->addAction(QStringLiteral("NRV-7/9 Serial Port..."), this,
-                          [this] { open_comport(this, 2); });
-    m_settings->addAction(QStringLiteral("Scan Period..."), this,
-                          [this] { open_window<w_period>(this); });
-    m_settings->addAction(QStringLiteral("Trigger..."), this,
-                          [this] { open_window<w_externalsync>(this); });
+    add_item(m_settings, "KYV Serial Port...", [this] { open_comport(this, 1); });
+    add_item(m_settings, "NRV-7/9 Serial Port...", [this] { open_comport(this, 2); });
+    add_item(m_settings, "Scan Period...", [this] { open_window<w_period>(this); });
+    add_item(m_settings, "Trigger...", [this] { open_window<w_externalsync>(this); });
 
     m_help = menuBar()->addMenu(QStringLiteral("&Help"));
-    m_help->addAction(QStringLiteral("&About..."), this, [this] { open_window<w_about>(this); });
+    add_item(m_help, "&About...", [this] { open_window<w_about>(this); });
 }
 
 void w_main_frame::create_input_menu() {
@@ -139,9 +136,9 @@ void w_main_frame::create_input_menu() {
         auto* sub = m_input->addMenu(QString::fromLatin1(title));
         sub->menuAction()->setEnabled(wired);
         for (const auto& k : kinds)
-            sub->addAction(QString::fromLatin1(k.text), this,
-                           [this, k, mode = mode] { open_addnode(this, k.list * 100 + mode); })
-                ->setEnabled(wired);
+            add_item(sub, k.text, [this, k, mode = mode] {
+                open_addnode(this, k.list * 100 + mode);
+            })->setEnabled(wired);
     }
     struct item {
         const char* text;
@@ -160,10 +157,7 @@ void w_main_frame::create_input_menu() {
         if (!i.text)
             m_input->addSeparator();
         else
-            m_input
-                ->addAction(QString::fromLatin1(i.text), this,
-                            [this, open = i.open] { open(this); })
-                ->setEnabled(wired);
+            add_item(m_input, i.text, [this, open = i.open] { open(this); })->setEnabled(wired);
     }
 }
 

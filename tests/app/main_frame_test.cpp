@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QTreeWidget>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -408,6 +410,14 @@ TEST_F(MainFrame, LineItemsGoToTheMainProgramsLines) {
     ASSERT_FALSE(net.messages.shown.empty());
     EXPECT_EQ(net.messages.shown.back().title, "KYV serial port");
     EXPECT_FALSE(kyv.is_opened());
+
+    // A serial-link library that cannot be bound stops the item's event, reported.
+    setenv("VAXEL9_LIBRARY", (scratch_dir() + "/no-such-library.so").c_str(), 1);
+    nrvx.filename = net.ini_path();
+    frame->m_open_nrvx->trigger();
+    unsetenv("VAXEL9_LIBRARY");
+    EXPECT_EQ(net.messages.shown.back().title, "Application Execution Error");
+    EXPECT_FALSE(nrvx.is_opened());
 
     nrvxport = nullptr;
     kyvport = nullptr;
