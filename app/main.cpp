@@ -1,11 +1,20 @@
+#include "about/w_welcome.h"
+#include "app/print_tree.h"
+#include "app/w_main_frame.h"
+#include "communication/globals.h"
 #include "platform/globals.h"
+#include "platform/messagebox.h"
+#include "platform/profile.h"
+#include "platform/runtime_error.h"
 #include "tabulon/globals.h"
+
+#include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
-#include <set>
+#include <cstring>
+#include <optional>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -16,46 +25,112 @@ std::string default_ini_file() {
     return std::string(home ? home : ".") + "/.config/tapmanager/tapmanager.ini";
 }
 
-std::string shown(const pb::nstring& s) { return s ? *s : "(null)"; }
-std::string shown(const pb::nlong& n) { return n ? std::to_string(*n) : "(null)"; }
-
-void print(const tabulon::tap_data& tap, int depth) {
-    std::printf("%*s(%s, %s) %s  %s  %s  %s\n", depth * 2, "", shown(tap.group_no).c_str(),
-                shown(tap.tap_no).c_str(), shown(tap.client_alias).c_str(),
-                shown(tap.equipment_type).c_str(), shown(tap.status).c_str(),
-                shown(tap.control).c_str());
+bool is_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
 }
 
-// Stored parent keys may form a cycle: each input is printed once.
-void print_children(tabulon::db_adressable& db, const tabulon::tap_data& parent, int depth,
-                    std::set<std::pair<long, long>>& seen) {
-    pb::array<tabulon::tap_data> children;
-    long n = db.getchildrentap(parent.group_no, parent.tap_no, children);
-    for (long i = 1; i <= n; ++i) {
-        const auto& child = children[i];
-        if (!seen.emplace(child.group_no.value_or(-1), child.tap_no.value_or(-1)).second) continue;
-        print(child, depth);
-        print_children(db, child, depth + 1, seen);
+int usage() {
+    std::fprintf(stderr, "usage: tapmanager [--print] [INI file]\n");
+    return 2;
+}
+
+// The period that the scan period window stored last, in seconds as that window keeps it.
+void read_scanning_period() {
+    const int ms = pb::ProfileInt(inifile, "SequenceView", "Scanning Period (msec)", 0);
+    if (ms >= 200 && ms <= 32000) scanning_period = static_cast<float>(ms) * 0.001f;
+}
+
+// The database object is the program's from connection to the end.
+struct database_session {
+    tabulon::db_adressable db;
+    database_session() { gestion_base = &db; }
+    ~database_session() {
+        db.closedatabase();
+        gestion_base = nullptr;
     }
+    bool open() {
+        if (db.opendatabase() >= 1) return true;
+        std::fprintf(stderr, "tapmanager: cannot open the network database: %s\n",
+                     sqlca.SQLErrText.c_str());
+        return false;
+    }
+};
+
+// The two command lines, closed at the end when they are still open.
+struct command_lines {
+    nrvx_dll nrvx;
+    kyv_dll kyv;
+    command_lines() {
+        nrvx.filename = inifile;
+        kyv.filename = inifile;
+        nrvxport = &nrvx;
+        kyvport = &kyv;
+    }
+    ~command_lines() {
+        pb::run_event("close", [this] {
+            if (nrvx.is_opened()) nrvx.close();
+        });
+        pb::run_event("close", [this] {
+            if (kyv.is_opened()) kyv.close();
+        });
+        nrvxport = nullptr;
+        kyvport = nullptr;
+    }
+};
+
+int print(database_session& session) {
+    if (!session.open()) return 1;
+    tapmanager::print_tree(session.db, stdout);
+    return 0;
+}
+
+int run_window(int argc, char** argv) {
+    if (!is_set("QT_QPA_PLATFORM") && !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY")) {
+        std::fprintf(stderr, "tapmanager: no display to show the main window on (DISPLAY is not "
+                             "set); 'tapmanager --print' prints the tree of inputs instead\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    pb::qt_message_service boxes;
+    auto* previous_boxes = pb::set_message_service(&boxes);
+    struct restore {
+        pb::message_service* previous;
+        ~restore() { pb::set_message_service(previous); }
+    } restore_boxes{previous_boxes};
+
+    w_welcome welcome;
+    pb::Open(welcome);
+    QApplication::processEvents();
+
+    database_session session;
+    if (!session.open()) return 1;
+    command_lines lines;
+    read_scanning_period();
+
+    tapmanager::w_main_frame frame;
+    welcome.Close();
+    frame.show();
+    return QApplication::exec();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    inifile = argc > 1 ? argv[1] : default_ini_file();
-    tabulon::db_adressable db;
-    gestion_base = &db;
-    if (db.opendatabase() < 1) {
-        std::fprintf(stderr, "tapmanager: cannot open the network database: %s\n",
-                     sqlca.SQLErrText.c_str());
-        return 1;
+    bool print_only = false;
+    std::optional<std::string> ini;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--print") == 0)
+            print_only = true;
+        else if (argv[i][0] == '-' || ini)
+            return usage();
+        else
+            ini = argv[i];
     }
-    tabulon::tap_data root;
-    if (db.gettapdata(0, 0, root) == 1) print(root, 0);
-    std::set<std::pair<long, long>> seen{{0, 0}};
-    print_children(db, root, 1, seen);
-    std::printf("%ld inputs\n", static_cast<long>(db.totaltaps()));
-    db.closedatabase();
-    gestion_base = nullptr;
-    return 0;
+    inifile = ini.value_or(default_ini_file());
+    if (print_only) {
+        database_session session;
+        return print(session);
+    }
+    return run_window(argc, argv);
 }

@@ -1,0 +1,430 @@
+#include "app/w_main_frame.h"
+#include "communication/globals.h"
+#include "configuration/w_period.h"
+#include "platform/globals.h"
+#include "platform/window_units.h"
+#include "tabulon/globals.h"
+#include "test_network.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace testing_support;
+using pb::long_t;
+using tabulon::tap_data;
+
+namespace {
+
+// The main window over a fresh network of the test's own (the demo network when none given).
+class MainFrame : public ::testing::Test {
+  protected:
+    explicit MainFrame(const std::optional<std::string>& data = std::nullopt) : net(data) {}
+
+    void SetUp() override {
+        ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+        gestion_base = &db;
+        applicationcurrenttap = tap_data{};
+        applicationcurrentitem = 0;
+        scanning_started = false;
+        frame = std::make_unique<tapmanager::w_main_frame>();
+    }
+    void TearDown() override {
+        frame.reset();
+        gestion_base = nullptr;
+        scanning_started = false;
+        db.closedatabase();
+    }
+
+    long_t item(long g, long t) { return frame->tv_finditem(g, t); }
+    tap_data data(long_t handle) {
+        tap_data tap;
+        tap.client_alias = "untouched";
+        frame->tv_gettapdata(handle, tap);
+        return tap;
+    }
+    std::vector<long_t> children(long_t handle, bool all) {
+        pb::array<long_t> handles;
+        long_t n = frame->tv_getchildrentapitems(handle, handles, all);
+        std::vector<long_t> out;
+        for (long_t i = 1; i <= n; ++i)
+            out.push_back(handles[i]);
+        return out;
+    }
+    std::vector<std::pair<long, long>> keys(const std::vector<long_t>& handles) {
+        std::vector<std::pair<long, long>> out;
+        for (long_t h : handles) {
+            auto tap = data(h);
+            out.emplace_back(tap.group_no.value_or(-1), tap.tap_no.value_or(-1));
+        }
+        return out;
+    }
+    std::string rows(const std::string& where) {
+        return net.sql().value("SELECT COUNT(*) FROM system_vmx WHERE " + where).value_or("?");
+    }
+    long_t selected() {
+        auto* item = frame->tv_treeview->currentItem();
+        return item ? item->data(0, Qt::UserRole).toLongLong() : 0;
+    }
+
+    test_network net;
+    tabulon::db_adressable db;
+    std::unique_ptr<tapmanager::w_main_frame> frame;
+};
+
+std::string row(long g, long t, const std::string& type, long pg, long pt) {
+    return "INSERT INTO system_vmx (sys_group_no, sys_tap_no, sys_alias1, equipment_type, "
+           "parent_kyv_qvr_group_no, parent_kyv_qvr_tap_no) VALUES (" +
+           std::to_string(g) + ", " + std::to_string(t) + ", 'n" + std::to_string(g) + "_" +
+           std::to_string(t) + "', '" + type + "', " + std::to_string(pg) + ", " +
+           std::to_string(pt) + ");\n";
+}
+
+TEST_F(MainFrame, IsTheMainWindowWhileItLives) {
+    EXPECT_EQ(&pb::main_window(), frame.get());
+    frame.reset();
+    EXPECT_EQ(w_main_frame, nullptr);
+}
+
+TEST_F(MainFrame, TreeFollowsTheStoredParents) {
+    EXPECT_EQ(frame->tv_treeview->topLevelItemCount(), 1);
+    EXPECT_EQ(item(0, 0), frame->root_item());
+    EXPECT_EQ(data(frame->root_item()).client_alias, "Network");
+    EXPECT_EQ(keys(children(0, false)), (std::vector<std::pair<long, long>>{{1, 1}, {1, 2}}));
+    EXPECT_EQ(children(0, true).size(), 69u);
+    auto under_10_3 = keys(children(item(10, 3), false));
+    ASSERT_EQ(under_10_3.size(), 32u);
+    EXPECT_EQ(under_10_3.front(), (std::pair<long, long>{20, 1}));
+    EXPECT_EQ(under_10_3.back(), (std::pair<long, long>{20, 32}));
+    auto tap = data(item(20, 5));
+    EXPECT_EQ(tap.tree_item, item(20, 5));
+    EXPECT_TRUE(tap.from_database);
+    EXPECT_EQ(tap.status, "ON");
+}
+
+class BrokenParents : public MainFrame {
+  protected:
+    BrokenParents()
+        : MainFrame(row(0, 0, "root", 1, 1) + row(1, 1, "jex", 0, 0) + row(2, 1, "qvm", 3, 1) +
+                    row(3, 1, "qvm", 2, 1) + row(4, 1, "qvm", 4, 1) + row(5, 1, "qvm", 9, 9) +
+                    row(6, 1, "qvm", 5, 1) + row(7, 1, "qvm", 1, 1)) {}
+};
+
+// A cycle, an input that is its own parent and inputs whose parent is missing are not reachable
+// from the root, and the root stored under one of its own inputs is still the root: building
+// ends, and nothing shows twice.
+TEST_F(BrokenParents, OnlyInputsReachableFromTheRootAreShownOnce) {
+    EXPECT_EQ(keys(children(0, true)), (std::vector<std::pair<long, long>>{{1, 1}, {7, 1}}));
+    EXPECT_EQ(frame->tv_treeview->topLevelItemCount(), 1);
+    for (auto [g, t] : std::vector<std::pair<long, long>>{{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}})
+        EXPECT_LT(item(g, t), 1) << g << "," << t;
+}
+
+class RootOnly : public MainFrame {
+  protected:
+    RootOnly() : MainFrame(row(0, 0, "root", 0, 0)) {}
+};
+
+TEST_F(RootOnly, RootWithoutChildrenAnswersBelowOne) {
+    pb::array<long_t> handles;
+    EXPECT_LT(frame->tv_getchildrentapitems(0, handles, true), 1);
+    EXPECT_EQ(applicationcurrentitem, frame->root_item());
+}
+
+class NoRoot : public MainFrame {
+  protected:
+    NoRoot() : MainFrame(row(1, 1, "jex", 0, 0)) {}
+};
+
+TEST_F(NoRoot, TreeStillHasARootForTheInputsUnderIt) {
+    EXPECT_EQ(item(0, 0), frame->root_item());
+    EXPECT_FALSE(data(frame->root_item()).from_database);
+    EXPECT_EQ(keys(children(0, true)), (std::vector<std::pair<long, long>>{{1, 1}}));
+}
+
+TEST_F(MainFrame, FindItemAnswers) {
+    struct find_case {
+        const char* name;
+        pb::nlong group, tap;
+        bool found;
+    };
+    const find_case cases[] = {
+        {"input", 20L, 5L, true},
+        {"root", 0L, 0L, true},
+        {"absent input", 20L, 33L, false},
+        {"group in use, tap 0", 10L, 0L, true},
+        {"group not in use, tap 0", 99L, 0L, false},
+        {"null group", std::nullopt, 1L, false},
+        {"null tap", 20L, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        long_t h = frame->tv_finditem(c.group, c.tap);
+        if (!c.found) {
+            EXPECT_LT(h, 1) << c.name;
+            continue;
+        }
+        ASSERT_GE(h, 1) << c.name;
+        EXPECT_EQ(data(h).group_no, c.group) << c.name;
+        if (*c.tap != 0) {
+            EXPECT_EQ(data(h).tap_no, c.tap) << c.name;
+        }
+    }
+}
+
+TEST_F(MainFrame, AbsentHandlesChangeNothing) {
+    const long_t absent[] = {-1, 9999};
+    for (long_t h : absent) {
+        EXPECT_EQ(data(h).client_alias, "untouched") << h;
+        tap_data tap;
+        tap.group_no = 50;
+        frame->tv_settapdata(h, tap);
+        EXPECT_LT(item(50, 0), 1) << h;
+        EXPECT_LT(frame->tv_insertitem(h, tap), 1) << h;
+        EXPECT_LT(item(50, 0), 1) << h;
+        EXPECT_LT(frame->tv_deletetap(h, false), 1) << h;
+        pb::array<long_t> handles;
+        EXPECT_LT(frame->tv_getchildrentapitems(h, handles, true), 1) << h;
+        EXPECT_EQ(frame->tv_getkyvtap(h, handles), 0) << h;
+        frame->tv_expanditem(h);
+        frame->tv_selectitem(h);
+    }
+    EXPECT_EQ(data(0).client_alias, "untouched");
+    EXPECT_EQ(children(0, true).size(), 69u);
+    EXPECT_EQ(rows("1=1"), "70");
+}
+
+TEST_F(MainFrame, InsertedNodesGetNewHandlesUnderTheirParent) {
+    tap_data tap;
+    tap.group_no = 40;
+    tap.tap_no = 1;
+    tap.client_alias = "Hall1";
+    const long_t under_root = frame->tv_insertitem(0, tap);
+    tap.tap_no = 2;
+    const long_t under_10_3 = frame->tv_insertitem(item(10, 3), tap);
+    ASSERT_GE(under_root, 1);
+    ASSERT_GE(under_10_3, 1);
+    EXPECT_NE(under_root, under_10_3);
+    EXPECT_EQ(item(40, 1), under_root);
+    EXPECT_EQ(item(40, 2), under_10_3);
+    EXPECT_GE(item(40, 0), 1);
+    EXPECT_EQ(data(under_root).tree_item, under_root);
+    EXPECT_EQ(children(0, false).back(), under_root);
+    EXPECT_EQ(children(item(10, 3), false).back(), under_10_3);
+    EXPECT_EQ(rows("sys_group_no = 40"), "0");
+    // Handles stay with their node: other nodes' handles do not move.
+    EXPECT_EQ(data(item(20, 5)).tree_item, item(20, 5));
+}
+
+TEST_F(MainFrame, SetTapDataReplacesTheRecordAndItsKey) {
+    const long_t h = item(20, 5);
+    auto tap = data(h);
+    tap.tap_no = 40;
+    tap.client_alias = "Renamed";
+    tap.tree_item = 12345;
+    frame->tv_settapdata(h, tap);
+    EXPECT_LT(item(20, 5), 1);
+    EXPECT_EQ(item(20, 40), h);
+    auto stored = data(h);
+    EXPECT_EQ(stored.client_alias, "Renamed");
+    EXPECT_EQ(stored.tree_item, h);
+    EXPECT_EQ(frame->tv_treeview->currentItem()->text(0), "Network");
+}
+
+TEST_F(MainFrame, SelectionKeepsTheGlobalsOnTheSelectedInput) {
+    EXPECT_EQ(applicationcurrentitem, frame->root_item());
+    EXPECT_EQ(applicationcurrenttap.equipment_type, "root");
+
+    const long_t h = item(20, 5);
+    frame->tv_selectitem(h);
+    EXPECT_EQ(selected(), h);
+    EXPECT_EQ(applicationcurrentitem, h);
+    EXPECT_EQ(applicationcurrenttap, data(h));
+
+    auto tap = data(h);
+    tap.status = "OFF";
+    frame->tv_settapdata(h, tap);
+    EXPECT_EQ(applicationcurrenttap.status, "OFF");
+
+    // The operator's click goes the same way.
+    const long_t other = item(1, 2);
+    frame->tv_treeview->setCurrentItem(frame->tv_treeview->topLevelItem(0)->child(1));
+    EXPECT_EQ(applicationcurrentitem, other);
+
+    for (long_t none : {0L, -1L, 9999L}) {
+        frame->tv_selectitem(none);
+        EXPECT_EQ(applicationcurrentitem, other) << none;
+    }
+}
+
+struct delete_case {
+    const char* name;
+    bool childonly;
+};
+
+void PrintTo(const delete_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DeleteTap : public MainFrame, public ::testing::WithParamInterface<delete_case> {};
+
+TEST_P(DeleteTap, RemovesTheSubInputsFromDatabaseAndTree) {
+    const bool childonly = GetParam().childonly;
+    frame->tv_selectitem(item(20, 5));
+    const long_t h = item(10, 3);
+    EXPECT_EQ(frame->tv_deletetap(h, childonly), 1);
+    EXPECT_EQ(rows("sys_group_no = 20"), "0");
+    EXPECT_EQ(rows("sys_group_no = 10 AND sys_tap_no = 3"), childonly ? "1" : "0");
+    EXPECT_EQ(rows("1=1"), childonly ? "38" : "37");
+    EXPECT_LT(item(20, 0), 1);
+    EXPECT_EQ(item(10, 3) >= 1, childonly);
+    EXPECT_EQ(children(0, true).size(), childonly ? 37u : 36u);
+    // The selection moves up to the nearest input that is left.
+    const long_t left = childonly ? h : item(2, 1);
+    EXPECT_EQ(selected(), left);
+    EXPECT_EQ(applicationcurrentitem, left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeleteTap,
+                         ::testing::Values(delete_case{"InputAndSubInputs", false},
+                                           delete_case{"SubInputsOnly", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainFrame, DeleteTapLeavesTheRootAndTreeOnlyInputsRows) {
+    EXPECT_LT(frame->tv_deletetap(frame->root_item(), false), 1);
+    EXPECT_EQ(rows("1=1"), "70");
+    EXPECT_EQ(item(0, 0), frame->root_item());
+
+    // A node that the tree alone holds, with the key of a stored input elsewhere.
+    tap_data tap = data(item(20, 5));
+    tap.from_database = false;
+    const long_t only_in_tree = frame->tv_insertitem(item(1, 2), tap);
+    EXPECT_EQ(frame->tv_deletetap(only_in_tree, false), 1);
+    EXPECT_EQ(rows("sys_group_no = 20 AND sys_tap_no = 5"), "1");
+    EXPECT_GE(item(20, 5), 1);
+}
+
+TEST_F(MainFrame, RefusedDeletionKeepsWhatTheDatabaseStillHolds) {
+    // Another program changed one sub-input: its delete is refused.
+    net.sql().exec("UPDATE system_vmx SET sys_alias1 = 'changed' WHERE sys_group_no = 20 AND "
+                   "sys_tap_no = 1");
+    const long_t h = item(10, 3);
+    EXPECT_LT(frame->tv_deletetap(h, false), 1);
+    EXPECT_EQ(rows("sys_group_no = 10 AND sys_tap_no = 3"), "1");
+    EXPECT_EQ(rows("sys_group_no = 20"), "1");
+    EXPECT_EQ(item(10, 3), h);
+    EXPECT_EQ(keys(children(h, true)), (std::vector<std::pair<long, long>>{{20, 1}}));
+    ASSERT_FALSE(net.messages.shown.empty());
+    EXPECT_EQ(net.messages.shown.back().text, "Update not accepted by the database");
+}
+
+TEST_F(MainFrame, KyvTapGivesTheInputsOfTheSameSelector) {
+    pb::array<long_t> handles;
+    ASSERT_EQ(frame->tv_getkyvtap(item(20, 5), handles), 32);
+    for (long_t i = 1; i <= 32; ++i)
+        EXPECT_EQ(handles[i], item(20, i)) << i;
+    EXPECT_EQ(frame->tv_getkyvtap(item(1, 1), handles), 0) << "an analyser";
+    EXPECT_EQ(frame->tv_getkyvtap(item(30, 1), handles), 0) << "other equipment";
+    EXPECT_EQ(handles[1], item(20, 1));
+}
+
+TEST_F(MainFrame, ChildrenListKeepsPositionsBehindTheCount) {
+    pb::array<long_t> handles{99, 99, 99};
+    EXPECT_EQ(frame->tv_getchildrentapitems(0, handles, false), 2);
+    EXPECT_EQ(handles[3], 99);
+    EXPECT_EQ(frame->tv_getchildrentapitems(item(20, 5), handles, true), 0);
+    EXPECT_EQ(handles[1], item(1, 1));
+    EXPECT_EQ(keys(children(item(11, 2), true)), (std::vector<std::pair<long, long>>{{30, 1}}));
+}
+
+TEST_F(MainFrame, ExpandItemShowsTheNode) {
+    const long_t h = item(10, 3);
+    frame->tv_expanditem(h);
+    auto* node = frame->tv_treeview->topLevelItem(0)->child(0)->child(0)->child(2);
+    ASSERT_EQ(node->text(1), "10");
+    EXPECT_TRUE(node->isExpanded());
+    EXPECT_TRUE(node->parent()->isExpanded());
+}
+
+TEST_F(MainFrame, TimerStartsOnlyWhileScanning) {
+    scanning_period = 1.5;
+    frame->timerstart();
+    EXPECT_FALSE(frame->scan_timer.isActive());
+    scanning_started = true;
+    frame->timerstart();
+    EXPECT_TRUE(frame->scan_timer.isActive());
+    EXPECT_EQ(frame->scan_timer.interval(), 1500);
+
+    // The period window restarts the running scan at the new period.
+    w_period w(frame.get());
+    w.open();
+    w.sle_period->setText("250");
+    w.sle_period_modified();
+    w.cb_ok_clicked();
+    EXPECT_EQ(frame->scan_timer.interval(), 250);
+}
+
+TEST_F(MainFrame, PositionAndSizeInWindowUnits) {
+    frame->setGeometry(70, 100, 700, 500);
+    EXPECT_EQ(frame->width(), pb::PixelsToUnits(frame->frameGeometry().width(), pb::axis::x));
+    EXPECT_EQ(frame->height(), pb::PixelsToUnits(frame->frameGeometry().height(), pb::axis::y));
+    EXPECT_EQ(frame->x(), pb::PixelsToUnits(frame->frameGeometry().x(), pb::axis::x));
+    EXPECT_EQ(frame->y(), pb::PixelsToUnits(frame->frameGeometry().y(), pb::axis::y));
+    EXPECT_GE(frame->width(), 3200);
+}
+
+TEST_F(MainFrame, MenusSwitchTheModes) {
+    fsk_mode_active = false;
+    serialport_mode_active = false;
+    frame->m_fsk_mode->trigger();
+    EXPECT_TRUE(fsk_mode_active);
+    frame->m_serialport_mode->trigger();
+    EXPECT_TRUE(serialport_mode_active);
+    frame->m_fsk_mode->trigger();
+    EXPECT_FALSE(fsk_mode_active);
+    serialport_mode_active = false;
+}
+
+TEST_F(MainFrame, LineItemsGoToTheMainProgramsLines) {
+    nrvx_dll nrvx;
+    kyv_dll kyv;
+    nrvxport = &nrvx;
+    kyvport = &kyv;
+    emit frame->m_lines->aboutToShow();
+    EXPECT_TRUE(frame->m_open_nrvx->isEnabled());
+    EXPECT_FALSE(frame->m_close_nrvx->isEnabled());
+    EXPECT_TRUE(frame->m_open_kyv->isEnabled());
+    EXPECT_FALSE(frame->m_close_kyv->isEnabled());
+
+    // Without an INI file the line refuses to open and says so.
+    frame->m_open_kyv->trigger();
+    ASSERT_FALSE(net.messages.shown.empty());
+    EXPECT_EQ(net.messages.shown.back().title, "KYV serial port");
+    EXPECT_FALSE(kyv.is_opened());
+
+    // A serial-link library that cannot be bound stops the item's event, reported.
+    setenv("VAXEL9_LIBRARY", (scratch_dir() + "/no-such-library.so").c_str(), 1);
+    nrvx.filename = net.ini_path();
+    frame->m_open_nrvx->trigger();
+    unsetenv("VAXEL9_LIBRARY");
+    EXPECT_EQ(net.messages.shown.back().title, "Application Execution Error");
+    EXPECT_FALSE(nrvx.is_opened());
+
+    nrvxport = nullptr;
+    kyvport = nullptr;
+    emit frame->m_lines->aboutToShow();
+    for (auto* action :
+         {frame->m_open_nrvx, frame->m_close_nrvx, frame->m_open_kyv, frame->m_close_kyv})
+        EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+}
+
+} // namespace
