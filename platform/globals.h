@@ -1,8 +1,13 @@
 #pragma once
 
+#include "platform/message_object.h"
 #include "platform/transaction.h"
 
 #include <string>
+
+namespace pb {
+class main_frame;
+}
 
 // The main program's globals that the libraries read and set.
 extern pb::transaction sqlca;
@@ -14,3 +19,6 @@ extern bool scanning_started;
 extern bool showunconnectedinput;
 extern pb::long_t connection_mode;
 extern double scanning_period; // seconds
+extern pb::message_object message;
+// The open main window; none while it is not open (reach it through pb::main_window()).
+extern pb::main_frame* w_main_frame;

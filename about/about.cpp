@@ -1,1 +1,0 @@
-// The about library grows its windows and objects here.

@@ -1,0 +1,39 @@
+#include "about/w_welcome.h"
+
+#include "platform/pointer.h"
+#include "platform/window_units.h"
+
+#include <QPixmap>
+
+w_welcome::w_welcome(QWidget* parent)
+    : pb::window({pb::window_type::popup, false, false}, parent),
+      p_welcome(pb::placed<QLabel>(0, 0, 2152, 1885, this)) {
+    pb::place(*this, 1, 1, 2162, 1892);
+    p_welcome->setPixmap(QPixmap(QStringLiteral(":/pictures/welcome.bmp")));
+    p_welcome->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    p_welcome->setFrameStyle(QFrame::Box | QFrame::Plain);
+    p_welcome->setFocusPolicy(Qt::NoFocus);
+    p_welcome->setCursor(Qt::WaitCursor);
+}
+
+// A window destroyed while open still gives the arrow back.
+w_welcome::~w_welcome() {
+    if (isVisible()) Close();
+}
+
+void w_welcome::open() {
+    pb::resize_units(*this, pb::PixelsToUnits(473, pb::axis::x),
+                     pb::PixelsToUnits(473, pb::axis::y));
+    pb::resize_units(*p_welcome, pb::PixelsToUnits(471, pb::axis::x),
+                     pb::PixelsToUnits(471, pb::axis::y));
+    pb::SetPointer(pb::pointer::HourGlass);
+}
+
+void w_welcome::close_event() {
+    pb::SetPointer(pb::pointer::Arrow);
+}
+
+void w_welcome::showEvent(QShowEvent* event) {
+    pb::window::showEvent(event);
+    p_welcome->setVisible(true);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/window.h"
+
+#include <QLabel>
+
+// The start picture, shown while the main program starts; the pointer is the hourglass until
+// the main program closes it.
+class w_welcome : public pb::window {
+  public:
+    explicit w_welcome(QWidget* parent = nullptr);
+    ~w_welcome() override;
+
+    void open() override;
+    void close_event() override;
+
+    QLabel* p_welcome;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+};

@@ -1,1 +1,0 @@
-// The configuration library grows its windows and objects here.

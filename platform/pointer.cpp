@@ -1,0 +1,33 @@
+#include "platform/pointer.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace pb {
+
+namespace {
+
+// Qt keeps override cursors as a stack; the run time has one current pointer, so at most one
+// override of ours is on the stack.
+bool overridden = false;
+
+} // namespace
+
+void SetPointer(pointer p) {
+    if (p == pointer::HourGlass) {
+        if (overridden)
+            QApplication::changeOverrideCursor(QCursor(Qt::WaitCursor));
+        else
+            QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        overridden = true;
+    } else if (overridden) {
+        QApplication::restoreOverrideCursor();
+        overridden = false;
+    }
+}
+
+pointer Pointer() {
+    return overridden ? pointer::HourGlass : pointer::Arrow;
+}
+
+} // namespace pb

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLineEdit>
+
+#include <functional>
+#include <string>
+
+// A single-line edit with the run time's text functions. modified is raised when the operator
+// leaves the edit, or presses Enter, after changing its text. Without horizontal auto-scroll
+// the edit takes no more text than its width shows.
+namespace pb {
+
+class singlelineedit : public QLineEdit {
+  public:
+    singlelineedit(QWidget* parent, const std::string& text, bool auto_hscroll);
+
+    std::string Text() const;
+    // Selects length characters from start, counted from 1.
+    void SelectText(int start, int length);
+    // Replaces the selection (or inserts at the cursor); the operator has changed nothing.
+    void ReplaceText(const std::string& text);
+
+    std::function<void()> modified;
+
+  private:
+    friend class visible_width;
+    bool fits(const QString& text) const;
+    void finish_editing();
+};
+
+} // namespace pb

@@ -1,0 +1,94 @@
+#include "platform/window.h"
+
+#include "platform/globals.h"
+#include "platform/runtime_error.h"
+#include "platform/window_units.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QPushButton>
+
+namespace pb {
+
+window::window(window_style style, QWidget* parent) : QDialog(parent), style_(style) {
+    Qt::WindowFlags flags = style.type == window_type::response ? Qt::Dialog : Qt::Window;
+    if (!style.titlebar)
+        flags |= Qt::FramelessWindowHint;
+    else if (style.controlmenu)
+        flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    else
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    setWindowFlags(flags);
+    setModal(style.type == window_type::response);
+    setFont(window_font());
+    button_face(*this);
+}
+
+window::~window() = default;
+
+void window::Close() {
+    if (closed_) return;
+    closed_ = true;
+    close_event();
+    done(0);
+}
+
+void window::CloseWithReturn(double value) {
+    message.DoubleParm = value;
+    Close();
+}
+
+void window::set_default_button(QPushButton* button) {
+    button->setDefault(true);
+}
+
+void window::set_cancel_button(QAbstractButton* button) {
+    cancel_ = button;
+}
+
+void window::closeEvent(QCloseEvent* event) {
+    // The close box: a window with a control menu closes as Close does; one without keeps open.
+    if (closed_ || style_.controlmenu) {
+        Close();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void window::reject() {
+    if (cancel_) cancel_->click();
+}
+
+void tab_order(std::initializer_list<QWidget*> controls) {
+    QWidget* previous = nullptr;
+    for (auto* control : controls) {
+        control->setFocusPolicy(Qt::StrongFocus);
+        if (previous) QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+}
+
+void Open(window& w) {
+    try {
+        w.open();
+    } catch (const object_error& e) {
+        report(e, "open");
+        // A window whose open event stopped would wait unplaced for the operator, or, being
+        // modal and not yet shown, block its opener for good: it closes instead.
+        w.Close();
+        return;
+    }
+    if (w.is_closed()) return;
+    if (w.isModal())
+        w.exec();
+    else
+        w.show();
+}
+
+void OpenWithParm(window& w, double parm) {
+    message.DoubleParm = parm;
+    Open(w);
+}
+
+} // namespace pb
