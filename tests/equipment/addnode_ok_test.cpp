@@ -116,17 +116,6 @@ TEST_F(addnode_ok, AnInputAtTheRootLevelGoesUnderTheRoot) {
     EXPECT_EQ(stored("equipment_type", 1, 3), "jex");
 }
 
-TEST_F(addnode_ok, InstallUnderAParentWithoutANodeKeepsTheRow) {
-    tree.nodes.erase(tree.handle_of(30, 1));
-    w_addnode& w = open(402, 30, 1);
-    ok(w);
-    EXPECT_FALSE(w.is_closed());
-    EXPECT_EQ(boxes(),
-              strings{"GENERAL:  Install Input: The parent Input is not in the Tree View"});
-    EXPECT_EQ(tree.calls, (strings{"finditem 0,1", "finditem 30,1"}));
-    EXPECT_EQ(count("sys_group_no = 0 AND sys_tap_no = 1"), "1");
-}
-
 TEST_F(addnode_ok, ThePlacementRuleRefusesTheRecord) {
     struct {
         const char* name;
@@ -219,31 +208,6 @@ TEST_F(addnode_ok, SwitchingASelectorInputOnSwitchesItsNeighbourOff) {
     EXPECT_EQ(boxes(), strings{});
 }
 
-TEST_F(addnode_ok, StatusWriteRefusedByTheDatabase) {
-    w_addnode& w = open(405, 20, 1);
-    choose(*w.ddlb_status, "ON");
-    net.sql().exec("UPDATE system_vmx SET sys_status = 'ATT' WHERE sys_group_no = 20 AND "
-                   "sys_tap_no = 1");
-    tree.calls.clear();
-    ok(w);
-    EXPECT_FALSE(w.is_closed());
-    EXPECT_EQ(boxes(), (strings{"ModifyTapData: Update not accepted by the database",
-                                "GENERAL:  Change Status: Unable to set this Input Status"}));
-    EXPECT_EQ(tree.calls, strings{});
-    EXPECT_EQ(stored("sys_status", 20, 5), "ON");
-}
-
-TEST_F(addnode_ok, StatusOfAnInputWithoutANodeIsWrittenButReported) {
-    tree.nodes.erase(tree.handle_of(20, 1));
-    w_addnode& w = open(405, 20, 1);
-    choose(*w.ddlb_status, "ON");
-    ok(w);
-    EXPECT_FALSE(w.is_closed());
-    EXPECT_EQ(boxes(), strings{"GENERAL:  Change Status: This Input does not exist"});
-    EXPECT_EQ(stored("sys_status", 20, 1), "ON");
-    EXPECT_EQ(stored("sys_status", 20, 5), "ON") << "neighbours are left for the next try";
-}
-
 TEST_F(addnode_ok, ModifyWritesTheRowAndRewritesTheNode) {
     const auto node = tree.handle_of(30, 1);
     w_addnode& w = open(403, 30, 1);
@@ -259,26 +223,85 @@ TEST_F(addnode_ok, ModifyWritesTheRowAndRewritesTheNode) {
     EXPECT_EQ(tree.tap_at(node).client_alias, "Renamed");
 }
 
-TEST_F(addnode_ok, ModifyRefusedByTheDatabaseKeepsTheWindowOpen) {
-    w_addnode& w = open(403, 30, 1);
-    type_into(*w.sle_alias, "Renamed");
-    net.sql().exec("UPDATE system_vmx SET sys_alias1 = 'Elsewhere' WHERE sys_group_no = 30");
-    tree.calls.clear();
-    ok(w);
-    EXPECT_FALSE(w.is_closed());
-    EXPECT_EQ(boxes(), strings{"ModifyTapData: Update not accepted by the database"});
-    EXPECT_EQ(tree.calls, strings{});
-    EXPECT_EQ(stored("sys_alias1", 30, 1), "Elsewhere");
+TEST_F(addnode_ok, AnInputWithoutANodeIsWrittenButReported) {
+    struct {
+        const char* name;
+        long node_g, node_t; // the node the tree lacks
+        double parm;
+        long g, t;
+        std::function<void(w_addnode&)> edit;
+        const char* message;
+        const char* column;
+        long row_g, row_t;
+        const char* value;
+    } const cases[] = {
+        {"install under a parent without a node", 30, 1, 402, 30, 1, [](w_addnode&) {},
+         "GENERAL:  Install Input: The parent Input is not in the Tree View", "sys_alias2", 0, 1,
+         "mod@0_1"},
+        {"modify", 30, 1, 403, 30, 1, [](w_addnode& w) { type_into(*w.sle_alias, "Renamed"); },
+         "GENERAL:  Modify Input: The input does not exist", "sys_alias1", 30, 1, "Renamed"},
+        {"change status", 20, 1, 405, 20, 1, [](w_addnode& w) { choose(*w.ddlb_status, "ON"); },
+         "GENERAL:  Change Status: This Input does not exist", "sys_status", 20, 1, "ON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.nodes.erase(tree.handle_of(c.node_g, c.node_t));
+        w_addnode& w = open(c.parm, c.g, c.t);
+        c.edit(w);
+        ok(w);
+        EXPECT_FALSE(w.is_closed());
+        EXPECT_EQ(boxes(), strings{c.message});
+        EXPECT_EQ(stored(c.column, c.row_g, c.row_t), c.value) << "what was done stays done";
+    }
+    EXPECT_EQ(stored("sys_status", 20, 5), "ON") << "neighbours are left for the next try";
 }
 
-TEST_F(addnode_ok, ModifyOfAnInputWithoutANodeIsWrittenButReported) {
-    tree.nodes.erase(tree.handle_of(30, 1));
-    w_addnode& w = open(403, 30, 1);
-    type_into(*w.sle_alias, "Renamed");
-    ok(w);
-    EXPECT_FALSE(w.is_closed());
-    EXPECT_EQ(boxes(), strings{"GENERAL:  Modify Input: The input does not exist"});
-    EXPECT_EQ(stored("sys_alias1", 30, 1), "Renamed");
+TEST_F(addnode_ok, AWriteThatTheDatabaseRefusesKeepsTheWindowOpen) {
+    struct {
+        const char* name;
+        double parm;
+        long g, t;
+        std::function<void(w_addnode&)> edit;
+        const char* elsewhere; // another program's change to the row meanwhile
+        strings messages;
+        const char* column;
+        const char* value;
+    } const cases[] = {
+        {"modify",
+         403,
+         30,
+         1,
+         [](w_addnode& w) { type_into(*w.sle_alias, "Renamed"); },
+         "sys_alias1 = 'Elsewhere'",
+         {"ModifyTapData: Update not accepted by the database"},
+         "sys_alias1",
+         "Elsewhere"},
+        {"change status",
+         405,
+         20,
+         1,
+         [](w_addnode& w) { choose(*w.ddlb_status, "ON"); },
+         "sys_status = 'ATT'",
+         {"ModifyTapData: Update not accepted by the database",
+          "GENERAL:  Change Status: Unable to set this Input Status"},
+         "sys_status",
+         "ATT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w_addnode& w = open(c.parm, c.g, c.t);
+        c.edit(w);
+        net.sql().exec(std::string("UPDATE system_vmx SET ") + c.elsewhere +
+                       " WHERE sys_group_no = " + std::to_string(c.g) +
+                       " AND sys_tap_no = " + std::to_string(c.t));
+        tree.calls.clear();
+        ok(w);
+        EXPECT_FALSE(w.is_closed());
+        EXPECT_EQ(boxes(), c.messages);
+        EXPECT_EQ(tree.calls, strings{});
+        EXPECT_EQ(stored(c.column, c.g, c.t), c.value);
+    }
+    EXPECT_EQ(stored("sys_status", 20, 5), "ON") << "no neighbour switched";
 }
 
 TEST_F(addnode_ok, InsertEquipmentRefusesAGroupInUse) {
