@@ -7,8 +7,10 @@
 #include "platform/window_units.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -17,18 +19,19 @@ std::int16_t to_int16(long long value) {
         value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
-// A whole number (sign, digits, blanks around) that no 16-bit integer holds.
+// A whole number (a sign, digits, blanks around) that no 16-bit integer holds.
 bool beyond_16_bits(const std::string& text) {
-    auto first = text.find_first_not_of(" \t");
+    const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return false;
-    auto last = text.find_last_not_of(" \t");
-    auto t = text.substr(first, last - first + 1);
-    std::size_t i = (t[0] == '+' || t[0] == '-') ? 1 : 0;
-    if (i == t.size() || t.find_first_not_of("0123456789", i) != std::string::npos) return false;
-    auto digits = t.substr(std::min(t.find_first_not_of('0', i), t.size()));
-    if (digits.size() > 5) return true;
-    const long long v = digits.empty() ? 0 : std::stoll(digits);
-    return t[0] == '-' ? v > 32768 : v > 32767;
+    std::string_view t(text);
+    t = t.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    if (t.starts_with('+')) t.remove_prefix(1);
+    long long value = 0;
+    const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value);
+    if (t.empty() || end != t.data() + t.size()) return false;
+    return error == std::errc::result_out_of_range ||
+           value < std::numeric_limits<std::int16_t>::min() ||
+           value > std::numeric_limits<std::int16_t>::max();
 }
 
 } // namespace
@@ -74,26 +77,18 @@ w_comport::w_comport(QWidget* parent)
     pb::tab_order({ddlb_comport, ddlb_baudrate, ddlb_parity, ddlb_codelength, ddlb_stopbits,
                    sle_timeout, cb_ok, cb_cancel});
 
-    ddlb_comport->selectionchanged = [this](int index) {
-        ddlb_comport->SelectItem(index);
-        com_port = ddlb_comport->Text();
+    // Choosing an item selects it and stores the list's text in its variable.
+    auto choose = [](pb::dropdownlist* list, std::function<void(const std::string&)> store) {
+        list->selectionchanged = [list, store](int index) {
+            list->SelectItem(index);
+            store(list->Text());
+        };
     };
-    ddlb_baudrate->selectionchanged = [this](int index) {
-        ddlb_baudrate->SelectItem(index);
-        baud_rate = pb::Long(ddlb_baudrate->Text());
-    };
-    ddlb_parity->selectionchanged = [this](int index) {
-        ddlb_parity->SelectItem(index);
-        parity = ddlb_parity->Text();
-    };
-    ddlb_stopbits->selectionchanged = [this](int index) {
-        ddlb_stopbits->SelectItem(index);
-        stop_bits = pb::Integer(ddlb_stopbits->Text());
-    };
-    ddlb_codelength->selectionchanged = [this](int index) {
-        ddlb_codelength->SelectItem(index);
-        code_length = pb::Integer(ddlb_codelength->Text());
-    };
+    choose(ddlb_comport, [this](const std::string& text) { com_port = text; });
+    choose(ddlb_baudrate, [this](const std::string& text) { baud_rate = pb::Long(text); });
+    choose(ddlb_parity, [this](const std::string& text) { parity = text; });
+    choose(ddlb_stopbits, [this](const std::string& text) { stop_bits = pb::Integer(text); });
+    choose(ddlb_codelength, [this](const std::string& text) { code_length = pb::Integer(text); });
     sle_timeout->modified = [this] { sle_timeout_modified(); };
     connect(cb_ok, &QPushButton::clicked, this, &w_comport::cb_ok_clicked);
     connect(cb_cancel, &QPushButton::clicked, this, &w_comport::cb_cancel_clicked);

@@ -8,5 +8,6 @@ w_download::w_download(QWidget* parent)
                                  this)) {
     pb::place(*this, 1075, 485, 1719, 273);
     st_text->setFont(pb::window_font(18));
+    st_text->setWordWrap(true);
     setCursor(Qt::WaitCursor);
 }

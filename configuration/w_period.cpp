@@ -8,9 +8,6 @@
 #include "platform/runtime_error.h"
 #include "platform/window_units.h"
 
-#include <cmath>
-#include <limits>
-
 using pb::placed;
 
 w_period::w_period(QWidget* parent)
@@ -33,10 +30,8 @@ w_period::w_period(QWidget* parent)
 void w_period::open() {
     // Single precision, as the period was stored: a period set here comes back unchanged.
     const float milliseconds = static_cast<float>(scanning_period) * 1000.0f;
-    period = std::isfinite(milliseconds) &&
-                     std::fabs(milliseconds) <= std::numeric_limits<pb::long_t>::max()
-                 ? static_cast<pb::long_t>(milliseconds)
-                 : 0;
+    const bool fits = milliseconds >= -2147483648.0f && milliseconds < 2147483648.0f;
+    period = fits ? static_cast<pb::long_t>(milliseconds) : 0;
     sle_period_displayupdate();
 }
 

@@ -24,8 +24,6 @@ window::window(window_style style, QWidget* parent) : QDialog(parent), style_(st
     button_face(*this);
 }
 
-window::~window() = default;
-
 void window::Close() {
     if (closed_) return;
     closed_ = true;

@@ -24,7 +24,6 @@ struct window_style {
 class window : public QDialog {
   public:
     explicit window(window_style style, QWidget* parent = nullptr);
-    ~window() override;
 
     // The open event.
     void open() override {}

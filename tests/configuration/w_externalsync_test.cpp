@@ -1,0 +1,79 @@
+#include "gui_fixture.h"
+
+#include "configuration/w_externalsync.h"
+#include "platform/globals.h"
+#include "platform/window_units.h"
+
+#include <QTest>
+
+namespace {
+
+struct button_case {
+    const char* name;
+    QPushButton* w_externalsync::*button;
+};
+
+void PrintTo(const button_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExternalSync : public gui_fixture, public ::testing::WithParamInterface<button_case> {};
+
+TEST_P(ExternalSync, BothButtonsOnlyCloseAndTheNextOpeningStartsAgain) {
+    write_ini("[SequenceView]\nScanning Period (msec)=1000\n");
+    const auto before = ini_text();
+    {
+        w_externalsync w;
+        when_open(w, [&] {
+            QTest::mouseClick(w.rb_fallingedge, Qt::LeftButton);
+            EXPECT_TRUE(w.rb_fallingedge->isChecked());
+            EXPECT_FALSE(w.rb_none->isChecked());
+            w.sle_triggerdelay->selectAll();
+            QTest::keyClicks(w.sle_triggerdelay, "40");
+            (w.*GetParam().button)->click();
+        });
+        pb::Open(w);
+        EXPECT_TRUE(w.is_closed());
+    }
+    EXPECT_EQ(ini_text(), before);
+    EXPECT_EQ(scanning_period, 1.0);
+    EXPECT_EQ(message.DoubleParm, 0);
+    w_externalsync again;
+    EXPECT_TRUE(again.rb_none->isChecked());
+    EXPECT_FALSE(again.rb_fallingedge->isChecked());
+    EXPECT_EQ(again.sle_triggerdelay->Text(), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ExternalSync,
+                         ::testing::Values(button_case{"Ok", &w_externalsync::cb_ok},
+                                           button_case{"Cancel", &w_externalsync::cb_cancel}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExternalSyncLayout, ControlsStandWhereTheirUnitsSay) {
+    w_externalsync w;
+    EXPECT_EQ(w.windowTitle(), "Trigger configuration");
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(w.geometry(), pixels(1075, 485, 2268, 513));
+    expect_placed({
+        {w.sle_triggerdelay, "0", pixels(737, 253, 247, 93)},
+        {w.st_delay, "Delay after trig (msec.)", pixels(74, 253, 618, 77)},
+        {w.rb_fallingedge, "Falling Edge", pixels(1386, 65, 412, 77)},
+        {w.rb_raisingedge, "Raising Edge", pixels(860, 65, 435, 77)},
+        {w.rb_none, "None", pixels(522, 65, 247, 77)},
+        {w.st_triggermode, "Trigger mode", pixels(69, 69, 357, 77)},
+        {w.cb_cancel, "Cancel", pixels(1939, 233, 247, 109)},
+        {w.cb_ok, "OK", pixels(1939, 65, 247, 109)},
+    });
+    for (auto* rb : {w.rb_fallingedge, w.rb_raisingedge, w.rb_none}) {
+        EXPECT_EQ(rb->layoutDirection(), Qt::RightToLeft) << "label left of the button";
+        EXPECT_FALSE(rb->focusPolicy() & Qt::TabFocus);
+    }
+    EXPECT_TRUE(w.rb_none->isChecked());
+    w.rb_raisingedge->click();
+    EXPECT_FALSE(w.rb_none->isChecked());
+    EXPECT_TRUE(w.cb_ok->isDefault());
+    EXPECT_EQ(tab_chain(w.cb_ok),
+              (std::vector<QWidget*>{w.cb_ok, w.sle_triggerdelay, w.cb_cancel}));
+}
+
+} // namespace

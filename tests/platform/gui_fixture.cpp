@@ -1,0 +1,90 @@
+#include "gui_fixture.h"
+
+#include "platform/globals.h"
+#include "platform/pointer.h"
+#include "platform/window_units.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+void gui_fixture::SetUp() {
+    previous_ = pb::set_message_service(&boxes);
+    ASSERT_TRUE(folder.isValid());
+    ini = folder.filePath(QStringLiteral("tapmanager.ini")).toStdString();
+    inifile = ini;
+    scanning_period = 1.0;
+    scanning_started = false;
+    message.DoubleParm = 0;
+    w_main_frame = nullptr;
+}
+
+void gui_fixture::TearDown() {
+    w_main_frame = nullptr;
+    pb::SetPointer(pb::pointer::Arrow);
+    pb::set_message_service(previous_);
+}
+
+void gui_fixture::when_open(pb::window& w, std::function<void()> action) {
+    // Two hops: the first runs after the opening has posted its events, the second after them.
+    QTimer::singleShot(0, &w, [this, &w, action] {
+        QTimer::singleShot(0, &w, [this, &w, action] {
+            if (!w.isVisible()) return;
+            action_ran = true;
+            action();
+            if (!w.is_closed() && w.isModal()) w.done(0);
+        });
+    });
+}
+
+std::string gui_fixture::ini_text() const {
+    QFile f(QString::fromStdString(ini));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll().toStdString();
+}
+
+void gui_fixture::write_ini(const std::string& text) const {
+    QFile f(QString::fromStdString(ini));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+bool gui_fixture::ini_exists() const {
+    return QFile::exists(QString::fromStdString(ini));
+}
+
+std::vector<QWidget*> tab_chain(QWidget* first) {
+    std::vector<QWidget*> chain;
+    QWidget* window = first->window();
+    QWidget* w = first;
+    do {
+        if (w->parentWidget() == window && (w->focusPolicy() & Qt::TabFocus)) chain.push_back(w);
+        w = w->nextInFocusChain();
+    } while (w != first);
+    return chain;
+}
+
+void expect_main_window_error(const pb::recording_message_service& boxes) {
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, "Application Execution Error");
+    EXPECT_NE(boxes.shown[0].text.find("w_main_frame"), std::string::npos);
+}
+
+QRect pixels(pb::long_t x, pb::long_t y, pb::long_t width, pb::long_t height) {
+    using pb::axis;
+    return {pb::UnitsToPixels(x, axis::x), pb::UnitsToPixels(y, axis::y),
+            pb::UnitsToPixels(width, axis::x), pb::UnitsToPixels(height, axis::y)};
+}
+
+void expect_placed(const std::vector<placement>& controls) {
+    for (const auto& c : controls) {
+        EXPECT_EQ(c.control->geometry(), c.at) << c.text.toStdString();
+        QString text;
+        if (auto* l = qobject_cast<QLabel*>(c.control)) text = l->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(c.control)) text = b->text();
+        if (auto* e = qobject_cast<QLineEdit*>(c.control)) text = e->text();
+        EXPECT_EQ(text, c.text);
+    }
+}
