@@ -1,0 +1,672 @@
+#include "equipment/w_addnode.h"
+
+#include "platform/conversions.h"
+#include "platform/globals.h"
+#include "platform/main_frame.h"
+#include "platform/messagebox.h"
+#include "platform/runtime_error.h"
+#include "platform/window_units.h"
+#include "tabulon/globals.h"
+#include "tabulon/kyv_data.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using pb::long_t;
+using pb::nlong;
+using pb::nstring;
+using pb::placed;
+using tabulon::tap_data;
+
+namespace {
+
+tabulon::db_adressable& base() {
+    return pb::deref(gestion_base, "gestion_base");
+}
+
+// Which controls take input in a mode; the parent numbers never do, and the notes stay as they
+// are while a status is changed.
+struct control_states {
+    bool equipment_type, control, status, group, tap, alias, address, notes, notes_touched;
+};
+
+constexpr control_states mode_states[] = {
+    {true, true, true, true, true, true, true, true, true},         // Add Input
+    {true, true, true, true, true, true, true, true, true},         // Install Input
+    {false, false, false, false, false, true, true, true, true},    // Modify Input
+    {false, false, false, false, false, false, false, false, true}, // Delete Input
+    {false, false, true, false, false, false, false, false, false}, // Change Status
+    {true, true, false, true, false, true, true, true, true},       // Insert Equipment
+    {true, true, false, false, false, false, false, false, true},   // Modify Equipment
+};
+
+struct mode {
+    void (w_addnode::*event)();
+    const char* title;
+};
+
+constexpr mode modes[] = {
+    {&w_addnode::addtapmode, "Add Input"},
+    {&w_addnode::inserttapmode, "Install Input"},
+    {&w_addnode::modifytapmode, "Modify Input"},
+    {&w_addnode::deletetapmode, "Delete Input"},
+    {&w_addnode::setstatustapmode, "Change Status"},
+    {&w_addnode::insertgroupmode, "Insert Equipment"},
+    {&w_addnode::modifygroupmode, "Modify Equipment"},
+};
+
+// Grey is the window's own background colour.
+void grey(QWidget& control, const QWidget& window) {
+    QPalette palette = control.palette();
+    palette.setColor(QPalette::Base, window.palette().color(QPalette::Button));
+    control.setPalette(palette);
+}
+
+template <class Edit> void set_editable(Edit& edit, bool editable, const QWidget& window) {
+    edit.setReadOnly(!editable);
+    if (editable)
+        pb::white_field(edit);
+    else
+        grey(edit, window);
+}
+
+void set_enabled(pb::dropdownlist& list, bool enabled, const QWidget& window) {
+    list.setEnabled(enabled);
+    if (enabled)
+        pb::white_field(list);
+    else
+        grey(list, window);
+}
+
+template <class Edit> void show_text(Edit& edit, const nstring& value) {
+    edit.SelectText(1, static_cast<int>(QString::fromStdString(edit.Text()).size()));
+    edit.ReplaceText(value.value_or(""));
+}
+
+void show_text(pb::dropdownlist& list, const nstring& value) {
+    list.setEditText(QString::fromStdString(value.value_or("")));
+}
+
+// Entries 1 to n, in their order, and nothing shown.
+void refill(pb::dropdownlist& list, const pb::array<nstring>& items, long_t n) {
+    list.clear();
+    for (long_t i = 1; i <= n; ++i)
+        list.addItem(QString::fromStdString(items[i].value_or("")));
+    list.setCurrentIndex(-1);
+    list.setEditText(QString());
+}
+
+// Selects the first item that begins with the value; an absent one selects item 1 and answers
+// false.
+bool select_value(pb::dropdownlist& list, const nstring& value) {
+    const int index = value ? list.FindItem(*value, 0) : -1;
+    if (index > 0) {
+        list.SelectItem(index);
+        return true;
+    }
+    list.SelectItem(1);
+    return false;
+}
+
+// Events raised by the platform stop at an object-model error, which is reported.
+template <class F> std::function<void()> as_event(const char* name, F event) {
+    return [name, event] { pb::run_event(name, event); };
+}
+
+template <class F> std::function<void(int)> as_list_event(F event) {
+    return [event](int index) { pb::run_event("selectionchanged", [&] { event(index); }); };
+}
+
+} // namespace
+
+w_addnode::w_addnode(QWidget* parent)
+    : pb::window({pb::window_type::response, true, true}, parent),
+      cbx_connect(placed<pb::checkbox>(691, 1261, 389, 77, this, "Connect All", true)),
+      mle_address(placed<pb::multilineedit>(339, 637, 1317, 237, this, "")),
+      st_notes(placed<QLabel>(37, 901, 252, 77, "Notes", this)),
+      mle_notes(placed<pb::multilineedit>(339, 901, 1317, 325, this, "")),
+      st_status(placed<QLabel>(1281, 29, 247, 77, "Status", this)),
+      ddlb_status(
+          placed<pb::dropdownlist>(1139, 121, 522, 429, this, "", std::vector<std::string>{})),
+      ddlb_control(
+          placed<pb::dropdownlist>(586, 121, 522, 429, this, "", std::vector<std::string>{})),
+      st_control(placed<QLabel>(673, 33, 348, 77, "Control Type", this)),
+      st_equipment_type(placed<QLabel>(69, 33, 444, 77, "Equipment Type", this)),
+      ddlb_equipment_type(
+          placed<pb::dropdownlist>(33, 121, 517, 429, this, "", std::vector<std::string>{})),
+      st_address(placed<QLabel>(37, 669, 252, 77, "Address", this)),
+      st_internalalias(placed<QLabel>(10, 1249, 663, 89, "", this)),
+      sle_parenttap(placed<pb::singlelineedit>(1399, 381, 247, 93, this, "", false)),
+      sle_parentgroup(placed<pb::singlelineedit>(1399, 257, 247, 93, this, "", false)),
+      st_parenttap(placed<QLabel>(983, 389, 366, 77, "Parent Input", this)),
+      st_parentgroup(placed<QLabel>(997, 261, 353, 77, "Parent group", this)),
+      st_alias(placed<QLabel>(23, 533, 275, 77, "Name", this)),
+      sle_alias(placed<pb::singlelineedit>(339, 517, 1317, 93, this, "", false)),
+      sle_tap(placed<pb::singlelineedit>(339, 385, 247, 93, this, "", false)),
+      sle_group(placed<pb::singlelineedit>(339, 257, 247, 93, this, "", false)),
+      st_tap(placed<QLabel>(133, 405, 156, 73, "Input", this)),
+      st_group(placed<QLabel>(83, 273, 206, 77, "Group", this)),
+      cb_cancel(placed<QPushButton>(1413, 1245, 247, 109, "Cancel", this)),
+      cb_ok(placed<QPushButton>(1125, 1245, 247, 109, "OK", this)) {
+    pb::place(*this, 1075, 485, 1747, 1505);
+    for (QLabel* label :
+         {st_notes, st_status, st_control, st_equipment_type, st_address, st_internalalias,
+          st_parenttap, st_parentgroup, st_alias, st_tap, st_group})
+        label->setEnabled(false);
+    set_default_button(cb_ok);
+    set_cancel_button(cb_cancel);
+    pb::tab_order({ddlb_equipment_type, ddlb_control, ddlb_status, sle_group, sle_tap,
+                   sle_parentgroup, sle_parenttap, sle_alias, mle_address, mle_notes, cbx_connect,
+                   cb_ok, cb_cancel});
+
+    sle_group->modified = as_event("modified", [this] { sle_group_modified(); });
+    sle_tap->modified = as_event("modified", [this] { sle_tap_modified(); });
+    sle_parentgroup->modified = as_event("modified", [this] { sle_parentgroup_modified(); });
+    sle_parenttap->modified = as_event("modified", [this] { sle_parenttap_modified(); });
+    sle_alias->modified = as_event("modified", [this] { sle_alias_modified(); });
+    mle_address->modified = as_event("modified", [this] { mle_address_modified(); });
+    mle_notes->modified = as_event("modified", [this] { mle_notes_modified(); });
+    ddlb_equipment_type->selectionchanged =
+        as_list_event([this](int index) { ddlb_equipment_type_selectionchanged(index); });
+    ddlb_control->selectionchanged =
+        as_list_event([this](int index) { ddlb_control_selectionchanged(index); });
+    ddlb_status->selectionchanged =
+        as_list_event([this](int index) { ddlb_status_selectionchanged(index); });
+    connect(cb_ok, &QPushButton::clicked, this, as_event("clicked", [this] { cb_ok_clicked(); }));
+    connect(cb_cancel, &QPushButton::clicked, this,
+            as_event("clicked", [this] { cb_cancel_clicked(); }));
+}
+
+void w_addnode::open() {
+    // The whole-number part; a number that no long holds is no mode either.
+    const double parm = std::trunc(message.DoubleParm);
+    ok_mode =
+        parm >= std::numeric_limits<long_t>::min() && parm <= std::numeric_limits<long_t>::max()
+            ? static_cast<long_t>(parm)
+            : 0;
+    ok_equipment = static_cast<long_t>(std::trunc(ok_mode / 100.0));
+    ok_mode = ok_mode - 100 * ok_equipment;
+    cbx_connect->setVisible(false);
+
+    if (ok_mode < 1 || ok_mode > 7) {
+        pb::MessageBox("TAP MODIFICATION WINDOW", "Opened with wrong parameter");
+        Close();
+        return;
+    }
+    const mode& m = modes[ok_mode - 1];
+    (this->*m.event)();
+    setWindowTitle(QString::fromUtf8(m.title));
+    if (ok_mode == 6 || ok_mode == 7) ok_equipment = 2;
+
+    pb::array<nstring> list;
+    long_t nbrlist = 0;
+    const char* prefix = "GENERAL:  ";
+    switch (ok_equipment) {
+    case 1:
+        nbrlist = base().getjextypelist(list);
+        prefix = "SPECTRUM ANALYSER:  ";
+        break;
+    case 2:
+        nbrlist = base().getkyvtypelist(list);
+        prefix = "TEST POINT SELECTOR:  ";
+        break;
+    case 3:
+        nbrlist = base().getqvmtypelist(list);
+        prefix = "QUIVERA MODULE:  ";
+        break;
+    default:
+        nbrlist = base().getequipmenttypelist(list, false);
+        break;
+    }
+    setWindowTitle(QString::fromUtf8(prefix) + QString::fromUtf8(m.title));
+
+    ddlb_equipment_type_updatelist(list, nbrlist);
+    ddlb_status_updatelist();
+    ddlb_control_updatelist();
+    mle_address_displayupdate();
+    mle_notes_displayupdate();
+    sle_alias_displayupdate();
+    sle_group_displayupdate();
+    sle_tap_displayupdate();
+    sle_parentgroup_displayupdate();
+    sle_parenttap_displayupdate();
+    st_internalalias_updatealias();
+}
+
+void w_addnode::addtapmode() {
+    existingtap = false;
+    tapinfo = applicationcurrenttap;
+    tapinfo.from_database = false;
+    if (tapinfo.tap_no && *tapinfo.tap_no < 1) tapinfo.tap_no = 1;
+    if (ok_equipment == 1)
+        tapinfo.group_no = 0;
+    else if ((ok_equipment == 2 || ok_equipment == 3) && tapinfo.group_no && *tapinfo.group_no <= 0)
+        tapinfo.group_no = 1;
+    tapinfo.client_alias = "";
+    tapinfo.tech_detail = "";
+    tapinfo.address = "";
+    apply_states(1);
+}
+
+void w_addnode::inserttapmode() {
+    existingtap = false;
+    tapinfo = applicationcurrenttap;
+    prepare_new(applicationcurrenttap.group_no, applicationcurrenttap.tap_no);
+    apply_states(2);
+}
+
+void w_addnode::modifytapmode() {
+    existingtap = true;
+    tapinfo = applicationcurrenttap;
+    apply_states(3);
+}
+
+void w_addnode::deletetapmode() {
+    existingtap = true;
+    tapinfo = applicationcurrenttap;
+    apply_states(4);
+}
+
+void w_addnode::setstatustapmode() {
+    existingtap = false;
+    tapinfo = applicationcurrenttap;
+    apply_states(5);
+}
+
+void w_addnode::insertgroupmode() {
+    existingtap = false;
+    tapinfo = applicationcurrenttap;
+    prepare_new(applicationcurrenttap.group_no, applicationcurrenttap.tap_no);
+    apply_states(6);
+    cbx_connect->setVisible(true);
+    cbx_connect->setChecked(connection_mode > 0);
+}
+
+void w_addnode::modifygroupmode() {
+    existingtap = true;
+    tapinfo = applicationcurrenttap;
+    apply_states(7);
+}
+
+// A new input under the given parent, numbered 1 in group 1 for selectors and modules.
+void w_addnode::prepare_new(nlong parent_group, nlong parent_tap) {
+    tapinfo.from_database = false;
+    tapinfo.parent_group_no = parent_group;
+    tapinfo.parent_tap_no = parent_tap;
+    tapinfo.tap_no = 1;
+    tapinfo.group_no = ok_equipment == 2 || ok_equipment == 3 ? 1 : 0;
+    tapinfo.client_alias = "";
+    tapinfo.tech_detail = "";
+    tapinfo.address = "";
+}
+
+void w_addnode::apply_states(long_t mode) {
+    const control_states& s = mode_states[mode - 1];
+    set_enabled(*ddlb_equipment_type, s.equipment_type, *this);
+    set_enabled(*ddlb_control, s.control, *this);
+    set_enabled(*ddlb_status, s.status, *this);
+    set_editable(*sle_group, s.group, *this);
+    set_editable(*sle_tap, s.tap, *this);
+    set_editable(*sle_parentgroup, false, *this);
+    set_editable(*sle_parenttap, false, *this);
+    set_editable(*sle_alias, s.alias, *this);
+    set_editable(*mle_address, s.address, *this);
+    if (s.notes_touched) set_editable(*mle_notes, s.notes, *this);
+    cbx_connect->setVisible(false);
+    // An analyser keeps group 0, whatever the selected input's group.
+    if ((mode == 1 || mode == 2) && ok_equipment == 1) set_editable(*sle_group, false, *this);
+}
+
+void w_addnode::ddlb_equipment_type_updatelist(const pb::array<nstring>& list, long_t nbrlist) {
+    refill(*ddlb_equipment_type, list, nbrlist);
+    if (!select_value(*ddlb_equipment_type, tapinfo.equipment_type))
+        ddlb_equipment_type_selectionchanged(1);
+}
+
+void w_addnode::ddlb_status_updatelist() {
+    fill_codes(*ddlb_status, &tap_data::status, true);
+}
+
+void w_addnode::ddlb_control_updatelist() {
+    fill_codes(*ddlb_control, &tap_data::control, false);
+}
+
+void w_addnode::fill_codes(pb::dropdownlist& list, nstring tap_data::*field, bool status) {
+    pb::array<nstring> codes;
+    const long_t n = status ? base().getstatusfromequipment(codes, tapinfo.equipment_type)
+                            : base().getcontrolfromequipment(codes, tapinfo.equipment_type);
+    refill(list, codes, n);
+    if (ok_mode == 1 || ok_mode == 2 || ok_mode == 6)
+        tapinfo.*field =
+            status ? base().getdefaultstatus(tapinfo) : base().getdefaultcontrol(tapinfo);
+    if (!select_value(list, tapinfo.*field)) list.PostSelectionChanged();
+}
+
+void w_addnode::ddlb_equipment_type_displayupdate() {
+    show_text(*ddlb_equipment_type, tapinfo.equipment_type);
+}
+
+void w_addnode::ddlb_status_displayupdate() {
+    show_text(*ddlb_status, tapinfo.status);
+}
+
+void w_addnode::ddlb_control_displayupdate() {
+    show_text(*ddlb_control, tapinfo.control);
+}
+
+void w_addnode::ddlb_equipment_type_selectionchanged(int) {
+    if (!store_text(ddlb_equipment_type->Text(), &tap_data::equipment_type)) return;
+    ddlb_equipment_type_displayupdate();
+    ddlb_control_updatelist();
+    ddlb_status_updatelist();
+    st_internalalias_updatealias();
+}
+
+void w_addnode::ddlb_status_selectionchanged(int) {
+    if (store_text(ddlb_status->Text(), &tap_data::status)) ddlb_status_displayupdate();
+}
+
+void w_addnode::ddlb_control_selectionchanged(int) {
+    if (store_text(ddlb_control->Text(), &tap_data::control)) ddlb_control_displayupdate();
+}
+
+void w_addnode::sle_group_displayupdate() {
+    show_text(*sle_group, pb::String(tapinfo.group_no));
+}
+
+void w_addnode::sle_tap_displayupdate() {
+    show_text(*sle_tap, pb::String(tapinfo.tap_no));
+}
+
+void w_addnode::sle_parentgroup_displayupdate() {
+    show_text(*sle_parentgroup, pb::String(tapinfo.parent_group_no));
+}
+
+void w_addnode::sle_parenttap_displayupdate() {
+    show_text(*sle_parenttap, pb::String(tapinfo.parent_tap_no));
+}
+
+void w_addnode::sle_alias_displayupdate() {
+    show_text(*sle_alias, tapinfo.client_alias);
+}
+
+void w_addnode::mle_address_displayupdate() {
+    show_text(*mle_address, tapinfo.address);
+}
+
+void w_addnode::mle_notes_displayupdate() {
+    show_text(*mle_notes, tapinfo.tech_detail);
+}
+
+void w_addnode::sle_group_modified() {
+    if (!store_number(*sle_group, &tap_data::group_no)) return;
+    sle_group_displayupdate();
+    st_internalalias_updatealias();
+}
+
+void w_addnode::sle_tap_modified() {
+    if (!store_number(*sle_tap, &tap_data::tap_no)) return;
+    sle_tap_displayupdate();
+    st_internalalias_updatealias();
+}
+
+void w_addnode::sle_parentgroup_modified() {
+    if (store_number(*sle_parentgroup, &tap_data::parent_group_no)) sle_parentgroup_displayupdate();
+}
+
+void w_addnode::sle_parenttap_modified() {
+    if (store_number(*sle_parenttap, &tap_data::parent_tap_no)) sle_parenttap_displayupdate();
+}
+
+void w_addnode::sle_alias_modified() {
+    store_text(sle_alias->Text(), &tap_data::client_alias);
+}
+
+void w_addnode::mle_address_modified() {
+    store_text(mle_address->Text(), &tap_data::address);
+}
+
+void w_addnode::mle_notes_modified() {
+    store_text(mle_notes->Text(), &tap_data::tech_detail);
+}
+
+// A field that holds no value differs from every text, so that the operator's entry is kept.
+bool w_addnode::store_number(const pb::singlelineedit& edit, nlong tap_data::*field) {
+    const long_t value = pb::Long(edit.Text());
+    if (tapinfo.*field == value) return false;
+    tapinfo.changed = true;
+    tapinfo.*field = value;
+    return true;
+}
+
+bool w_addnode::store_text(const std::string& text, nstring tap_data::*field) {
+    if (tapinfo.*field == text) return false;
+    tapinfo.changed = true;
+    tapinfo.*field = text;
+    return true;
+}
+
+void w_addnode::sle_alias_defaultalias() {
+    if (tapinfo.client_alias != "") return;
+    tapinfo.client_alias = tapinfo.local_alias;
+    sle_alias_displayupdate();
+}
+
+void w_addnode::st_internalalias_updatealias() {
+    tapinfo.changed = true;
+    tapinfo.local_alias = base().buildlocalalias(tapinfo);
+    st_internalalias_displayupdate();
+}
+
+void w_addnode::st_internalalias_displayupdate() {
+    if (!debug_active) return;
+    st_internalalias->setText(QString::fromStdString(tapinfo.local_alias.value_or("")));
+    st_internalalias->setVisible(true);
+}
+
+std::string w_addnode::title() const {
+    return windowTitle().toStdString();
+}
+
+void w_addnode::show_message(const std::string& text) {
+    pb::MessageBox(title(), text);
+}
+
+long_t w_addnode::cb_ok_clicked() {
+    if (ok_mode == 7) {
+        if (pb::is_false(base().is_kyv(tapinfo))) {
+            show_message("The input is not a KYV");
+            return 0;
+        }
+    } else if (pb::is_false(base().is_a_valid_tap(tapinfo))) {
+        show_message("Invalid Input");
+        return 0;
+    }
+
+    long_t status = 0;
+    switch (ok_mode) {
+    case 1:
+    case 2:
+        sle_alias_defaultalias();
+        status = cb_ok_inserttap();
+        break;
+    case 3:
+        sle_alias_defaultalias();
+        status = cb_ok_modifytap();
+        break;
+    case 4:
+        sle_alias_defaultalias();
+        status = cb_ok_deletetap();
+        break;
+    case 5:
+        sle_alias_defaultalias();
+        status = cb_ok_settapstatus();
+        break;
+    case 6:
+        status = cb_ok_insertgroup();
+        break;
+    case 7:
+        status = cb_ok_modifygroup();
+        break;
+    default:
+        show_message("Invalid window setup");
+        status = -1;
+        break;
+    }
+    if (status > 0) {
+        pb::main_window().tv_selectitem(itemtap);
+        Close();
+    }
+    return 0;
+}
+
+long_t w_addnode::cb_ok_inserttap() {
+    tapinfo.base_status = tapinfo.status;
+    const long_t status = base().inserttap(tapinfo);
+    if (status < 1) return 0;
+    auto& frame = pb::main_window();
+    itemtap = frame.tv_finditem(tapinfo.group_no, tapinfo.tap_no);
+    if (tapinfo.parent_group_no == 0 && tapinfo.parent_tap_no == 0) {
+        frame.tv_insertitem(0, tapinfo);
+        return 1;
+    }
+    itemparent = frame.tv_finditem(tapinfo.parent_group_no, tapinfo.parent_tap_no);
+    if (itemparent < 1) {
+        show_message("The parent Input is not in the Tree View");
+        return -1;
+    }
+    if (itemtap > 0) {
+        frame.tv_settapdata(itemtap, tapinfo);
+    } else {
+        frame.tv_insertitem(itemparent, tapinfo);
+        frame.tv_expanditem(itemparent);
+    }
+    return 1;
+}
+
+long_t w_addnode::cb_ok_modifytap() {
+    const long_t status = base().settap(tapinfo);
+    if (status < 1) return 0;
+    auto& frame = pb::main_window();
+    itemtap = frame.tv_finditem(tapinfo.group_no, tapinfo.tap_no);
+    if (itemtap < 1) {
+        show_message("The input does not exist");
+        return -1;
+    }
+    frame.tv_settapdata(itemtap, tapinfo);
+    frame.lv_sequence_updatetreeitem(itemtap);
+    return 1;
+}
+
+long_t w_addnode::cb_ok_deletetap() {
+    const bool childonly = pb::is_true(base().is_kyv(tapinfo)) ? showunconnectedinput : false;
+    auto& frame = pb::main_window();
+    const long_t status = frame.tv_deletetap(tapinfo.tree_item, childonly);
+    if (status < 1) {
+        show_message("Unable to delete the INPUT");
+        return status;
+    }
+    frame.lv_sequence_deletetreeitem(tapinfo.tree_item);
+    return 1;
+}
+
+long_t w_addnode::cb_ok_settapstatus() {
+    const long_t status = base().settap(tapinfo);
+    if (status < 1) {
+        show_message("Unable to set this Input Status");
+        return status;
+    }
+    auto& frame = pb::main_window();
+    itemtap = frame.tv_finditem(tapinfo.group_no, tapinfo.tap_no);
+    if (itemtap < 1) {
+        show_message("This Input does not exist");
+        return itemtap;
+    }
+    frame.tv_settapdata(itemtap, tapinfo);
+    pb::array<tap_data> updatedtap;
+    const long_t nbrtap = base().updateneighbourstatus(tapinfo, updatedtap);
+    for (long_t i = 1; i <= nbrtap; ++i) {
+        itemtap = frame.tv_finditem(updatedtap[i].group_no, updatedtap[i].tap_no);
+        if (itemtap >= 1) frame.tv_settapdata(itemtap, updatedtap[i]);
+    }
+    return 1;
+}
+
+long_t w_addnode::cb_ok_insertgroup() {
+    auto& frame = pb::main_window();
+    const long_t status = frame.tv_finditem(tapinfo.group_no, 0);
+    if (status >= 1) {
+        show_message("The group #" + pb::String(tapinfo.group_no).value_or("") + " already exist");
+        return 0;
+    }
+    tapinfo.base_status = tapinfo.status;
+    if (pb::is_false(base().is_kyv(tapinfo))) return 1;
+    const long_t nbrtap = base().kyvsize(tapinfo);
+
+    tabulon::kyv_data kyv;
+    kyv.daditem = frame.tv_finditem(tapinfo.parent_group_no, tapinfo.parent_tap_no);
+    if (kyv.daditem < 1) {
+        show_message("The parent input is not valid");
+        return -1;
+    }
+    const std::string my_alias = tapinfo.client_alias.value_or("");
+    kyv.group_no = tapinfo.group_no.value_or(0);
+    kyv.nbr_tap = nbrtap;
+
+    tap_data tap = tapinfo;
+    tap.changed = false;
+    tap.from_database = false;
+    tap.tech_detail = "";
+    tap.address = "";
+    for (long_t i = 1; i <= nbrtap; ++i) {
+        tap.tap_no = i;
+        tap.local_alias = base().buildlocalalias(tap);
+        tap.client_alias = my_alias.empty() ? tap.local_alias : my_alias + pb::String(i);
+        kyv.tap.set(i, tap);
+    }
+    for (long_t i = 1; i <= kyv.nbr_tap; ++i) {
+        const long_t itemno = frame.tv_insertitem(kyv.daditem, kyv.tap[i]);
+        if (cbx_connect->isChecked()) {
+            kyv.tap[i].changed = true;
+            base().inserttap(kyv.tap[i]);
+            frame.tv_settapdata(itemno, kyv.tap[i]);
+        }
+    }
+    frame.tv_expanditem(kyv.daditem);
+    showunconnectedinput = true;
+    return 1;
+}
+
+long_t w_addnode::cb_ok_modifygroup() {
+    if (pb::is_false(base().is_kyv(tapinfo))) return 1;
+    auto& frame = pb::main_window();
+    const bool showunused = showunconnectedinput;
+    if (showunused) frame.tv_treeview_hideunusedgroup(tapinfo.tree_item);
+    const long_t nbrtap = base().kyvsize(tapinfo);
+    pb::array<long_t> node;
+    const long_t nbrnodes = frame.tv_getkyvtap(tapinfo.tree_item, node);
+    tap_data tap;
+    for (long_t i = 1; i <= nbrnodes; ++i) {
+        frame.tv_gettapdata(node[i], tap);
+        if (tap.tap_no && *tap.tap_no > nbrtap && !tap.from_database) {
+            frame.tv_deletetap(node[i], false);
+            continue;
+        }
+        tap.changed = true;
+        tap.control = tapinfo.control;
+        tap.equipment_type = tapinfo.equipment_type;
+        const nstring name = base().buildlocalalias(tap);
+        if (pb::is_true(pb::equal(tap.client_alias, tap.local_alias))) tap.client_alias = name;
+        tap.local_alias = name;
+        frame.tv_settapdata(node[i], tap);
+        // The sequence list is told the input just rewritten, not the root.
+        frame.lv_sequence_updatetreeitem(node[i]);
+    }
+    if (showunused) frame.tv_treeview_displayunusedgroup(tapinfo.tree_item);
+    return 1;
+}
+
+void w_addnode::cb_cancel_clicked() {
+    Close();
+}
