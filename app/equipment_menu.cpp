@@ -1,19 +1,29 @@
 #include "app/equipment_menu.h"
 
-// The equipment windows are not in the build yet. Once they are, each function below opens its
-// window as the main window opens the settings windows (the window on the stack with the given
-// parent, then pb::OpenWithParm for w_addnode, pb::Open for the others), and
-// equipment_windows_wired() answers true.
+#include "app/w_main_frame.h"
+#include "equipment/w_addnode.h"
+#include "equipment/w_config_kyv.h"
+#include "equipment/w_deletenode.h"
+
 namespace tapmanager {
 
-bool equipment_windows_wired() {
-    return false;
+void open_addnode(w_main_frame& frame, pb::long_t parm) {
+    frame.switched.clear();
+    {
+        w_addnode w(&frame);
+        pb::OpenWithParm(w, parm);
+    }
+    frame.send_switch_commands();
 }
 
-void open_addnode(QWidget*, pb::long_t) {}
+void open_deletenode(w_main_frame& frame) {
+    w_deletenode w(&frame);
+    pb::Open(w);
+}
 
-void open_deletenode(QWidget*) {}
-
-void open_config_kyv(QWidget*) {}
+void open_config_kyv(w_main_frame& frame) {
+    w_config_kyv w(&frame);
+    pb::Open(w);
+}
 
 } // namespace tapmanager

@@ -2,17 +2,15 @@
 
 #include "platform/values.h"
 
-class QWidget;
-
-// Where the main window opens the equipment windows of equipment/. Their menu items stay
-// disabled while equipment_windows_wired() answers false.
 namespace tapmanager {
 
-bool equipment_windows_wired();
-// Each opens its window over the main window (parent) and returns when it has closed.
-// w_addnode is opened with list kind x 100 + mode.
-void open_addnode(QWidget* parent, pb::long_t parm);
-void open_deletenode(QWidget* parent);
-void open_config_kyv(QWidget* parent);
+class w_main_frame;
+
+// The equipment windows, each opened over the main window; each returns when its window has
+// closed. w_addnode is opened with list kind x 100 + mode, and the commands of the inputs it
+// switched go out once it has closed.
+void open_addnode(w_main_frame& frame, pb::long_t parm);
+void open_deletenode(w_main_frame& frame);
+void open_config_kyv(w_main_frame& frame);
 
 } // namespace tapmanager

@@ -2,6 +2,7 @@
 
 #include "about/w_about.h"
 #include "app/equipment_menu.h"
+#include "communication/cmd_transmit.h"
 #include "communication/globals.h"
 #include "configuration/w_comport.h"
 #include "configuration/w_externalsync.h"
@@ -131,34 +132,41 @@ void w_main_frame::create_input_menu() {
                                      {"Test Point Selector...", 2},
                                      {"Quivera Module...", 3},
                                      {"Any Equipment...", 0}};
-    const bool wired = equipment_windows_wired();
     for (auto [title, mode] : {std::pair{"Add Input", 1}, std::pair{"Install Input", 2}}) {
         auto* sub = m_input->addMenu(QString::fromLatin1(title));
-        sub->menuAction()->setEnabled(wired);
         for (const auto& k : kinds)
-            add_item(sub, k.text, [this, k, mode = mode] {
-                open_addnode(this, k.list * 100 + mode);
-            })->setEnabled(wired);
+            add_item(sub, k.text,
+                     [this, k, mode = mode] { open_addnode(*this, k.list * 100 + mode); });
     }
     struct item {
         const char* text;
-        void (*open)(QWidget*);
+        void (*open)(w_main_frame&);
     };
     static constexpr item items[] = {
-        {"Modify Input...", [](QWidget* w) { open_addnode(w, 3); }},
-        {"Delete Input...", [](QWidget* w) { open_deletenode(w); }},
-        {"Change Status...", [](QWidget* w) { open_addnode(w, 5); }},
+        {"Modify Input...", [](w_main_frame& f) { open_addnode(f, 3); }},
+        {"Delete Input...", [](w_main_frame& f) { open_deletenode(f); }},
+        {"Delete Input in the Edit Window...", [](w_main_frame& f) { open_addnode(f, 4); }},
+        {"Change Status...", [](w_main_frame& f) { open_addnode(f, 5); }},
         {nullptr, nullptr},
-        {"Insert Equipment...", [](QWidget* w) { open_addnode(w, 206); }},
-        {"Modify Equipment...", [](QWidget* w) { open_addnode(w, 207); }},
-        {"Configure Selector...", [](QWidget* w) { open_config_kyv(w); }},
+        {"Insert Equipment...", [](w_main_frame& f) { open_addnode(f, 206); }},
+        {"Modify Equipment...", [](w_main_frame& f) { open_addnode(f, 207); }},
+        {"Configure Selector...", [](w_main_frame& f) { open_config_kyv(f); }},
     };
     for (const auto& i : items) {
         if (!i.text)
             m_input->addSeparator();
         else
-            add_item(m_input, i.text, [this, open = i.open] { open(this); })->setEnabled(wired);
+            add_item(m_input, i.text, [this, open = i.open] { open(*this); });
     }
+}
+
+void w_main_frame::send_switch_commands() {
+    std::vector<tap_data> pending;
+    pending.swap(switched);
+    std::stable_partition(pending.begin(), pending.end(),
+                          [](const tap_data& t) { return t.status != pb::nstring("ON"); });
+    for (const auto& tap : pending)
+        pb::run_event("cmd_transmit", [&] { cmd_transmit(tap); });
 }
 
 void w_main_frame::update_line_items() {
@@ -281,6 +289,7 @@ long_t w_main_frame::tv_insertitem(long_t parent, const tap_data& tap) {
 void w_main_frame::tv_settapdata(long_t handle, const tap_data& tap) {
     node* n = find(handle);
     if (!n) return;
+    if (n->tap.status != tap.status) switched.push_back(tap);
     store(handle, *n, tap);
     if (handle_of(tv_treeview->currentItem()) == handle) selection_moved(n->item);
 }

@@ -50,6 +50,13 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     // The handle of the root's node, which the functions also take as 0 in place of a parent.
     pb::long_t root_item() const { return root_; }
 
+    // The records whose status a window changed through tv_settapdata, in order.
+    std::vector<tabulon::tap_data> switched;
+    // Sends the command of each switched input through cmd_transmit and forgets them: those
+    // switched OFF or ATT first, then those switched ON, so that a selector's OFF, which clears
+    // its whole group, never undoes the ON of the same change.
+    void send_switch_commands();
+
     QTreeWidget* tv_treeview;
     // Runs at scanning_period while scanning; no scan work is attached to it yet.
     QTimer scan_timer;
