@@ -34,20 +34,12 @@ class RandomChanges : public ::testing::Test {
   protected:
     RandomChanges() : ds(tabulon::d_system_vmx()) {
         key = ds.add_index({col::sys_group_no, col::sys_tap_no},
-                           pair(col::sys_group_no, col::sys_tap_no));
+                           ix::number_pair(col::sys_group_no, col::sys_tap_no));
         group = ds.add_index({col::sys_group_no}, ix::group());
         kyv_group = ds.add_index({col::sys_group_no, col::equipment_type}, ix::kyv_group());
         kyv_parent = ds.add_index(
             {col::parent_kyv_qvr_group_no, col::parent_kyv_qvr_tap_no, col::equipment_type},
             ix::kyv_parent());
-    }
-
-    static pb::datastore::key_function pair(int a, int b) {
-        return [a, b](const pb::row_ref& r) -> std::optional<std::string> {
-            auto x = r.number(a), y = r.number(b);
-            if (!x || !y) return std::nullopt;
-            return ix::key(*x, *y);
-        };
     }
 
     pb::cell random_number() {
@@ -95,7 +87,7 @@ class RandomChanges : public ::testing::Test {
         long n = ds.rowcount();
         long first = n == 0 ? 1 : random_row();
         long a = static_cast<long>(rng() % 6), b = static_cast<long>(rng() % 6);
-        auto indexed = [&](int index, const std::string& k, const pb::condition& also = {}) {
+        auto indexed = [&](int index, pb::index_key k, const pb::condition& also = {}) {
             return all_rows(first, n,
                             [&](long s, long l) { return ds.find_indexed(index, k, s, l, also); });
         };
