@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace pb {
 
@@ -15,6 +18,38 @@ int dataobject::column_number(const std::string& column) const {
         if (columns[i].name == column) return static_cast<int>(i + 1);
     return 0;
 }
+
+namespace {
+
+// Blocks of 2 MiB and more come aligned and marked for huge pages: a row set of 100,000 rows
+// then costs a few dozen page faults instead of thousands, and a look-up misses the TLB less.
+template <class T> struct large_allocator {
+    using value_type = T;
+    static constexpr std::size_t huge = std::size_t{2} << 20;
+
+    large_allocator() = default;
+    template <class U> large_allocator(const large_allocator<U>&) {}
+
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < huge)
+            return static_cast<T*>(::operator new (bytes, std::align_val_t{alignof(T)}));
+        const std::size_t rounded = (bytes + huge - 1) / huge * huge;
+        void* p = std::aligned_alloc(huge, rounded);
+        if (!p) throw std::bad_alloc();
+        madvise(p, rounded, MADV_HUGEPAGE);
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) {
+        if (n * sizeof(T) < huge)
+            ::operator delete (p, std::align_val_t{alignof(T)});
+        else
+            std::free(p);
+    }
+    template <class U> bool operator==(const large_allocator<U>&) const { return true; }
+};
+
+} // namespace
 
 // One value in 16 bytes, so that a row's values lie side by side in a few cache lines: texts
 // of up to 15 bytes, numbers and dates in place, a longer text in a block of its own.
@@ -203,6 +238,8 @@ class datastore::numbering {
     long_t total_ = 0;
 };
 
+struct datastore::cell_vector : std::vector<stored_cell, large_allocator<stored_cell>> {};
+
 struct datastore::slot {
     std::unique_ptr<std::vector<stored_cell>> original; // as read, once a change is pending
     std::uint64_t changed_columns = 0;
@@ -318,7 +355,7 @@ class key_table {
         std::size_t size = 16;
         while ((live + 1) * 2 > size)
             size *= 2;
-        std::vector<entry> old(size);
+        std::vector<entry, large_allocator<entry>> old(size);
         old.swap(entries_);
         used_ = 0;
         for (auto& e : old)
@@ -334,7 +371,8 @@ class key_table {
             }
     }
 
-    std::vector<entry> entries_; // a power of two of them, at most three quarters used
+    std::vector<entry, large_allocator<entry>>
+        entries_; // a power of two of them, at most three quarters used
     std::size_t used_ = 0;
 };
 
@@ -351,7 +389,8 @@ struct datastore::index_def {
 };
 
 datastore::datastore(const dataobject& object)
-    : object_(object), width_(object.columns.size()), alive_(std::make_unique<numbering>()) {}
+    : object_(object), width_(object.columns.size()), cells_(std::make_unique<cell_vector>()),
+      alive_(std::make_unique<numbering>()) {}
 
 datastore::~datastore() = default;
 
@@ -370,11 +409,11 @@ std::size_t datastore::checked_id(long_t row) const {
 }
 
 stored_cell* datastore::cells_of(std::size_t id) {
-    return cells_.data() + id * width_;
+    return cells_->data() + id * width_;
 }
 
 const stored_cell* datastore::cells_of(std::size_t id) const {
-    return cells_.data() + id * width_;
+    return cells_->data() + id * width_;
 }
 
 const stored_cell* datastore::as_read(std::size_t id) const {
@@ -383,7 +422,7 @@ const stored_cell* datastore::as_read(std::size_t id) const {
 }
 
 void datastore::add_row() {
-    cells_.resize(cells_.size() + width_);
+    cells_->resize(cells_->size() + width_);
     slots_.emplace_back();
     alive_->push(1);
 }
@@ -523,7 +562,7 @@ void match(std::string& sql, parameters& params, const column_def& col, const ce
 long_t datastore::retrieve() {
     auto& t = deref(trans_, "transaction object of " + object_.name);
     slots_.clear();
-    cells_.clear();
+    cells_->clear();
     pending_.clear();
     alive_->clear();
     rebuild_indexes();

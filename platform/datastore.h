@@ -113,6 +113,7 @@ class datastore {
     struct slot;
     class numbering;
     struct index_def;
+    struct cell_vector;
 
     std::size_t id_of(long_t row) const;
     long_t row_of(std::size_t id) const;
@@ -134,8 +135,8 @@ class datastore {
     dataobject object_;
     std::size_t width_; // columns per row
     transaction* trans_ = nullptr;
-    std::vector<slot> slots_;        // by id, in row order; dead slots stay as tombstones
-    std::vector<stored_cell> cells_; // width_ values per id, rows side by side
+    std::vector<slot> slots_;            // by id, in row order; dead slots stay as tombstones
+    std::unique_ptr<cell_vector> cells_; // width_ values per id, rows side by side
     std::unique_ptr<numbering> alive_;
     std::vector<index_def> indexes_;
     std::set<std::size_t> pending_; // ids of the slots with a change not yet sent, in row order
