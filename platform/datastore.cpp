@@ -252,52 +252,7 @@ struct datastore::slot {
 
 namespace {
 
-// The ids of one key in ascending order. The first is kept apart, so that the search for the
-// first row of a key reads nothing beyond the key's entry.
-class id_list {
-  public:
-    bool empty() const { return front_ == none; }
-    std::size_t front() const { return front_; }
-    const std::vector<std::size_t>& rest() const { return rest_; }
-
-    void add(std::size_t id) {
-        if (empty()) {
-            front_ = id;
-        } else if (id == front_) {
-            return;
-        } else if (id < front_) {
-            rest_.insert(rest_.begin(), front_);
-            front_ = id;
-        } else if (rest_.empty() || rest_.back() < id) {
-            // Rows mostly arrive in id order, so most additions go to the end.
-            rest_.push_back(id);
-        } else {
-            auto at = std::lower_bound(rest_.begin(), rest_.end(), id);
-            if (*at != id) rest_.insert(at, id);
-        }
-    }
-    void remove(std::size_t id) {
-        if (empty()) return;
-        if (id == front_) {
-            if (rest_.empty()) {
-                front_ = none;
-            } else {
-                front_ = rest_.front();
-                rest_.erase(rest_.begin());
-            }
-            return;
-        }
-        auto at = std::lower_bound(rest_.begin(), rest_.end(), id);
-        if (at != rest_.end() && *at == id) rest_.erase(at);
-    }
-
-  private:
-    static constexpr std::size_t none = static_cast<std::size_t>(-1);
-    std::size_t front_ = none;
-    std::vector<std::size_t> rest_;
-};
-
-std::size_t hash_of(const index_key& k) {
+std::uint64_t hash_of(const index_key& k) {
     auto h = static_cast<std::uint64_t>(k.first) * 0x9E3779B97F4A7C15ull;
     h ^= static_cast<std::uint64_t>(k.second) + 0x632BE59BD9B4E019ull + (h << 6) + (h >> 2);
     h ^= h >> 33;
@@ -305,75 +260,147 @@ std::size_t hash_of(const index_key& k) {
     h ^= h >> 33;
     h *= 0xC4CEB9FE1A85EC53ull;
     h ^= h >> 33;
-    return static_cast<std::size_t>(h);
+    return h;
 }
 
-// The id lists of one index by key, open-addressed with linear probing: a look-up reads one
-// entry of a flat array, and no key costs an allocation of its own. A key whose list empties
-// keeps its entry until the table next grows.
+// The ids of one index by key, open-addressed with linear probing in 16-byte entries: the
+// key's hash, its first id and, for a key of several rows, where the others are. The key
+// itself is not stored but taken from the first row, which the search reads next anyway, so
+// that the table of 100,000 keys stays small enough for the processor's caches.
 class key_table {
   public:
-    const id_list* find(const index_key& key) const {
+    using id = std::uint32_t;
+    static constexpr id unused = 0xFFFFFFFF;
+    static constexpr id emptied = 0xFFFFFFFE; // a key whose rows all left; skipped, then dropped
+    static constexpr std::size_t id_limit = emptied;
+
+    struct entry {
+        std::uint64_t hash = 0;
+        id front = unused;
+        std::uint32_t rest = 0; // the further ids are rests_[rest - 1], in ascending order
+    };
+
+    // The entry of a key, or null; `key_of` gives the key of a row by id.
+    template <class KeyOf> const entry* find(const index_key& key, KeyOf key_of) const {
         if (entries_.empty()) return nullptr;
-        for (std::size_t i = hash_of(key) & mask();; i = (i + 1) & mask()) {
+        const auto h = hash_of(key);
+        for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
             const auto& e = entries_[i];
-            if (!e.used) return nullptr;
-            if (e.key == key) return &e.ids;
+            if (e.front == unused) return nullptr;
+            if (e.front != emptied && e.hash == h && key_of(e.front) == key) return &e;
         }
     }
-    id_list& at(const index_key& key) {
+    const std::vector<id>& rest(const entry& e) const {
+        return e.rest ? rests_[e.rest - 1] : none_;
+    }
+
+    template <class KeyOf> void add(const index_key& key, std::size_t row_id, KeyOf key_of) {
         if ((used_ + 1) * 4 > entries_.size() * 3) grow();
-        for (std::size_t i = hash_of(key) & mask();; i = (i + 1) & mask()) {
-            auto& e = entries_[i];
-            if (!e.used) {
-                e.used = true;
-                e.key = key;
-                ++used_;
-                return e.ids;
+        const auto h = hash_of(key);
+        const auto i = static_cast<id>(row_id);
+        entry* free = nullptr;
+        for (std::size_t at = h & mask();; at = (at + 1) & mask()) {
+            auto& e = entries_[at];
+            if (e.front == unused) {
+                if (!free) {
+                    free = &e;
+                    ++used_;
+                }
+                *free = {h, i, 0};
+                return;
             }
-            if (e.key == key) return e.ids;
+            if (e.front == emptied) {
+                if (!free) free = &e;
+            } else if (e.hash == h && key_of(e.front) == key) {
+                return add_to(e, i);
+            }
         }
     }
-    id_list* existing(const index_key& key) { return const_cast<id_list*>(find(key)); }
+
+    template <class KeyOf> void remove(const index_key& key, std::size_t row_id, KeyOf key_of) {
+        auto* e = const_cast<entry*>(find(key, key_of));
+        if (!e) return;
+        const auto i = static_cast<id>(row_id);
+        if (e->front == i) {
+            if (!e->rest) {
+                e->front = emptied;
+                return;
+            }
+            auto& more = rests_[e->rest - 1];
+            e->front = more.front();
+            more.erase(more.begin());
+        } else if (e->rest) {
+            auto& more = rests_[e->rest - 1];
+            auto at = std::lower_bound(more.begin(), more.end(), i);
+            if (at != more.end() && *at == i) more.erase(at);
+        }
+        if (e->rest && rests_[e->rest - 1].empty()) release(*e);
+    }
+
     void clear() {
         entries_.clear();
+        rests_.clear();
+        free_rests_.clear();
         used_ = 0;
     }
 
   private:
-    struct alignas(64) entry {
-        index_key key;
-        id_list ids;
-        bool used = false;
-    };
-
     std::size_t mask() const { return entries_.size() - 1; }
+
+    void add_to(entry& e, id i) {
+        if (i == e.front) return;
+        if (!e.rest) {
+            if (free_rests_.empty()) {
+                rests_.emplace_back();
+                e.rest = static_cast<std::uint32_t>(rests_.size());
+            } else {
+                e.rest = free_rests_.back();
+                free_rests_.pop_back();
+            }
+        }
+        auto& more = rests_[e.rest - 1];
+        if (i < e.front) {
+            more.insert(more.begin(), e.front);
+            e.front = i;
+        } else if (more.empty() || more.back() < i) {
+            // Rows mostly arrive in id order, so most additions go to the end.
+            more.push_back(i);
+        } else {
+            auto at = std::lower_bound(more.begin(), more.end(), i);
+            if (*at != i) more.insert(at, i);
+        }
+    }
+    void release(entry& e) {
+        rests_[e.rest - 1] = {};
+        free_rests_.push_back(e.rest);
+        e.rest = 0;
+    }
+
     void grow() {
         std::size_t live = 0;
         for (const auto& e : entries_)
-            live += e.used && !e.ids.empty();
+            live += e.front < emptied;
         std::size_t size = 16;
         while ((live + 1) * 2 > size)
             size *= 2;
         std::vector<entry, large_allocator<entry>> old(size);
         old.swap(entries_);
         used_ = 0;
-        for (auto& e : old)
-            if (e.used && !e.ids.empty()) {
-                for (std::size_t i = hash_of(e.key) & mask();; i = (i + 1) & mask())
-                    if (!entries_[i].used) {
-                        entries_[i].used = true;
-                        entries_[i].key = e.key;
-                        entries_[i].ids = std::move(e.ids);
-                        ++used_;
-                        break;
-                    }
-            }
+        for (const auto& e : old) {
+            if (e.front >= emptied) continue;
+            std::size_t at = e.hash & mask();
+            while (entries_[at].front != unused)
+                at = (at + 1) & mask();
+            entries_[at] = e;
+            ++used_;
+        }
     }
 
-    std::vector<entry, large_allocator<entry>>
-        entries_; // a power of two of them, at most three quarters used
+    std::vector<entry, large_allocator<entry>> entries_; // a power of two, at most 3/4 used
     std::size_t used_ = 0;
+    std::vector<std::vector<id>> rests_;
+    std::vector<std::uint32_t> free_rests_;
+    static inline const std::vector<id> none_{};
 };
 
 } // namespace
@@ -383,6 +410,9 @@ struct datastore::index_def {
     key_function key;
     key_table ids;
 
+    auto key_of(const datastore& ds) const {
+        return [this, &ds](std::size_t id) { return key(ds.row(id)); };
+    }
     bool covers(int column) const {
         return column == 0 || std::find(columns.begin(), columns.end(), column) != columns.end();
     }
@@ -422,6 +452,8 @@ const stored_cell* datastore::as_read(std::size_t id) const {
 }
 
 void datastore::add_row() {
+    if (slots_.size() >= key_table::id_limit)
+        throw object_error("Too many rows in " + object_.name);
     cells_->resize(cells_->size() + width_);
     slots_.emplace_back();
     alive_->push(1);
@@ -627,7 +659,7 @@ void datastore::build_index(index_def& ix) {
     ix.ids.clear();
     for (std::size_t id = 0; id < slots_.size(); ++id)
         if (slots_[id].alive)
-            if (auto k = ix.key(row(id))) ix.ids.at(*k).add(id);
+            if (auto k = ix.key(row(id))) ix.ids.add(*k, id, ix.key_of(*this));
 }
 
 int datastore::add_index(std::vector<int> columns, key_function key) {
@@ -642,36 +674,50 @@ long_t datastore::find_indexed(int index, index_key key, long_t first, long_t la
     last = std::min(last, rowcount());
     if (first < 1) first = 1;
     if (first > last) return 0;
-    const id_list* list = ix.ids.find(key);
-    if (!list || list->empty()) return 0;
+    // The first row of the key is read to confirm it, and is mostly the row wanted.
+    const auto* entry = ix.ids.find(key, [&](std::size_t id) {
+        prefetch(id);
+        return ix.key(row(id));
+    });
+    if (!entry) return 0;
     const std::size_t from = id_of(first);
     long_t found = 0;
     // True when the search ends at this id: found, or past the last row.
     auto ends_at = [&](std::size_t id) {
         long_t r = row_of(id);
         if (r > last) return true;
+        if (id != entry->front) prefetch(id);
         if (also && !is_true(also(row(id)))) return false;
         found = r;
         return true;
     };
-    if (list->front() >= from && ends_at(list->front())) return found;
-    const auto& rest = list->rest();
+    if (entry->front >= from && ends_at(entry->front)) return found;
+    const auto& rest = ix.ids.rest(*entry);
     for (auto id = std::lower_bound(rest.begin(), rest.end(), from); id != rest.end(); ++id)
         if (ends_at(*id)) return found;
     return 0;
 }
 
+// The row a search finds is read next, column after column: asking for all its cache lines at
+// once costs one memory latency instead of one for each line.
+void datastore::prefetch(std::size_t id) const {
+    const char* first = reinterpret_cast<const char*>(cells_of(id));
+    const char* end = first + width_ * sizeof(stored_cell);
+    for (const char* p = first; p < end; p += 64)
+        __builtin_prefetch(p);
+    __builtin_prefetch(end - 1);
+}
+
 void datastore::index_insert(std::size_t id, int column) {
     for (auto& ix : indexes_)
         if (ix.covers(column))
-            if (auto k = ix.key(row(id))) ix.ids.at(*k).add(id);
+            if (auto k = ix.key(row(id))) ix.ids.add(*k, id, ix.key_of(*this));
 }
 
 void datastore::index_remove(std::size_t id, int column) {
     for (auto& ix : indexes_)
         if (ix.covers(column))
-            if (auto k = ix.key(row(id)))
-                if (auto* list = ix.ids.existing(*k)) list->remove(id);
+            if (auto k = ix.key(row(id))) ix.ids.remove(*k, id, ix.key_of(*this));
 }
 
 void datastore::rebuild_indexes() {

@@ -122,6 +122,7 @@ class datastore {
     const stored_cell* cells_of(std::size_t id) const;
     const stored_cell* as_read(std::size_t id) const;
     row_ref row(std::size_t id) const { return row_ref(cells_of(id)); }
+    void prefetch(std::size_t id) const;
     void add_row();
     void clear_row(std::size_t id);
     void index_insert(std::size_t id, int column = 0);
