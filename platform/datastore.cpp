@@ -263,140 +263,157 @@ std::uint64_t hash_of(const index_key& k) {
     return h;
 }
 
-// The ids of one index by key, open-addressed with linear probing in 16-byte entries: the
-// key's hash, its first id and, for a key of several rows, where the others are. The key
-// itself is not stored but taken from the first row, which the search reads next anyway, so
-// that the table of 100,000 keys stays small enough for the processor's caches.
+// The ids of one index by key, open-addressed with linear probing. A probe reads 8 bytes: part
+// of the key's hash and its first id; the key itself is not stored but taken from that first
+// row, which the search reads next anyway, so that a table of 100,000 keys stays small enough
+// for the processor's caches. The full hash and the further ids of a key lie apart.
 class key_table {
   public:
     using id = std::uint32_t;
     static constexpr id unused = 0xFFFFFFFF;
     static constexpr id emptied = 0xFFFFFFFE; // a key whose rows all left; skipped, then dropped
     static constexpr std::size_t id_limit = emptied;
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-    struct entry {
-        std::uint64_t hash = 0;
-        id front = unused;
-        std::uint32_t rest = 0; // the further ids are rests_[rest - 1], in ascending order
-    };
-
-    // The entry of a key, or null; `key_of` gives the key of a row by id.
-    template <class KeyOf> const entry* find(const index_key& key, KeyOf key_of) const {
-        if (entries_.empty()) return nullptr;
+    // Where a key stands, or npos; `key_of` gives the key of a row by id.
+    template <class KeyOf> std::size_t find(const index_key& key, KeyOf key_of) const {
+        if (probes_.empty()) return npos;
         const auto h = hash_of(key);
+        const auto tag = static_cast<std::uint32_t>(h >> 32);
         for (std::size_t i = h & mask();; i = (i + 1) & mask()) {
-            const auto& e = entries_[i];
-            if (e.front == unused) return nullptr;
-            if (e.front != emptied && e.hash == h && key_of(e.front) == key) return &e;
+            const auto& p = probes_[i];
+            if (p.front == unused) return npos;
+            if (p.front != emptied && p.tag == tag && key_of(p.front) == key) return i;
         }
     }
-    const std::vector<id>& rest(const entry& e) const {
-        return e.rest ? rests_[e.rest - 1] : none_;
+    id front(std::size_t at) const { return probes_[at].front; }
+    const std::vector<id>& rest(std::size_t at) const {
+        auto r = details_[at].rest;
+        return r ? rests_[r - 1] : none_;
     }
 
     template <class KeyOf> void add(const index_key& key, std::size_t row_id, KeyOf key_of) {
-        if ((used_ + 1) * 4 > entries_.size() * 3) grow();
+        if ((used_ + 1) * 4 > probes_.size() * 3) grow();
         const auto h = hash_of(key);
+        const auto tag = static_cast<std::uint32_t>(h >> 32);
         const auto i = static_cast<id>(row_id);
-        entry* free = nullptr;
+        std::size_t free = npos;
         for (std::size_t at = h & mask();; at = (at + 1) & mask()) {
-            auto& e = entries_[at];
-            if (e.front == unused) {
-                if (!free) {
-                    free = &e;
+            const auto& p = probes_[at];
+            if (p.front == unused) {
+                if (free == npos) {
+                    free = at;
                     ++used_;
                 }
-                *free = {h, i, 0};
+                probes_[free] = {tag, i};
+                details_[free] = {h, 0};
                 return;
             }
-            if (e.front == emptied) {
-                if (!free) free = &e;
-            } else if (e.hash == h && key_of(e.front) == key) {
-                return add_to(e, i);
+            if (p.front == emptied) {
+                if (free == npos) free = at;
+            } else if (p.tag == tag && key_of(p.front) == key) {
+                return add_to(at, i);
             }
         }
     }
 
     template <class KeyOf> void remove(const index_key& key, std::size_t row_id, KeyOf key_of) {
-        auto* e = const_cast<entry*>(find(key, key_of));
-        if (!e) return;
+        const auto at = find(key, key_of);
+        if (at == npos) return;
+        auto& p = probes_[at];
+        auto& r = details_[at].rest;
         const auto i = static_cast<id>(row_id);
-        if (e->front == i) {
-            if (!e->rest) {
-                e->front = emptied;
+        if (p.front == i) {
+            if (!r) {
+                p.front = emptied;
                 return;
             }
-            auto& more = rests_[e->rest - 1];
-            e->front = more.front();
+            auto& more = rests_[r - 1];
+            p.front = more.front();
             more.erase(more.begin());
-        } else if (e->rest) {
-            auto& more = rests_[e->rest - 1];
-            auto at = std::lower_bound(more.begin(), more.end(), i);
-            if (at != more.end() && *at == i) more.erase(at);
+        } else if (r) {
+            auto& more = rests_[r - 1];
+            auto it = std::lower_bound(more.begin(), more.end(), i);
+            if (it != more.end() && *it == i) more.erase(it);
         }
-        if (e->rest && rests_[e->rest - 1].empty()) release(*e);
+        if (r && rests_[r - 1].empty()) {
+            rests_[r - 1] = {};
+            free_rests_.push_back(r);
+            r = 0;
+        }
     }
 
     void clear() {
-        entries_.clear();
+        probes_.clear();
+        details_.clear();
         rests_.clear();
         free_rests_.clear();
         used_ = 0;
     }
 
   private:
-    std::size_t mask() const { return entries_.size() - 1; }
+    struct probe {
+        std::uint32_t tag = 0;
+        id front = unused;
+    };
+    struct detail {
+        std::uint64_t hash = 0;
+        std::uint32_t rest = 0; // the further ids are rests_[rest - 1], in ascending order
+    };
 
-    void add_to(entry& e, id i) {
-        if (i == e.front) return;
-        if (!e.rest) {
+    std::size_t mask() const { return probes_.size() - 1; }
+
+    void add_to(std::size_t at, id i) {
+        auto& p = probes_[at];
+        auto& r = details_[at].rest;
+        if (i == p.front) return;
+        if (!r) {
             if (free_rests_.empty()) {
                 rests_.emplace_back();
-                e.rest = static_cast<std::uint32_t>(rests_.size());
+                r = static_cast<std::uint32_t>(rests_.size());
             } else {
-                e.rest = free_rests_.back();
+                r = free_rests_.back();
                 free_rests_.pop_back();
             }
         }
-        auto& more = rests_[e.rest - 1];
-        if (i < e.front) {
-            more.insert(more.begin(), e.front);
-            e.front = i;
+        auto& more = rests_[r - 1];
+        if (i < p.front) {
+            more.insert(more.begin(), p.front);
+            p.front = i;
         } else if (more.empty() || more.back() < i) {
             // Rows mostly arrive in id order, so most additions go to the end.
             more.push_back(i);
         } else {
-            auto at = std::lower_bound(more.begin(), more.end(), i);
-            if (*at != i) more.insert(at, i);
+            auto it = std::lower_bound(more.begin(), more.end(), i);
+            if (*it != i) more.insert(it, i);
         }
-    }
-    void release(entry& e) {
-        rests_[e.rest - 1] = {};
-        free_rests_.push_back(e.rest);
-        e.rest = 0;
     }
 
     void grow() {
         std::size_t live = 0;
-        for (const auto& e : entries_)
-            live += e.front < emptied;
+        for (const auto& p : probes_)
+            live += p.front < emptied;
         std::size_t size = 16;
         while ((live + 1) * 2 > size)
             size *= 2;
-        std::vector<entry, large_allocator<entry>> old(size);
-        old.swap(entries_);
+        std::vector<probe, large_allocator<probe>> old_probes(size);
+        std::vector<detail, large_allocator<detail>> old_details(size);
+        old_probes.swap(probes_);
+        old_details.swap(details_);
         used_ = 0;
-        for (const auto& e : old) {
-            if (e.front >= emptied) continue;
-            std::size_t at = e.hash & mask();
-            while (entries_[at].front != unused)
+        for (std::size_t k = 0; k < old_probes.size(); ++k) {
+            if (old_probes[k].front >= emptied) continue;
+            std::size_t at = old_details[k].hash & mask();
+            while (probes_[at].front != unused)
                 at = (at + 1) & mask();
-            entries_[at] = e;
+            probes_[at] = old_probes[k];
+            details_[at] = old_details[k];
             ++used_;
         }
     }
 
-    std::vector<entry, large_allocator<entry>> entries_; // a power of two, at most 3/4 used
+    std::vector<probe, large_allocator<probe>> probes_;    // a power of two, at most 3/4 used
+    std::vector<detail, large_allocator<detail>> details_; // beside the probes, by position
     std::size_t used_ = 0;
     std::vector<std::vector<id>> rests_;
     std::vector<std::uint32_t> free_rests_;
@@ -675,24 +692,25 @@ long_t datastore::find_indexed(int index, index_key key, long_t first, long_t la
     if (first < 1) first = 1;
     if (first > last) return 0;
     // The first row of the key is read to confirm it, and is mostly the row wanted.
-    const auto* entry = ix.ids.find(key, [&](std::size_t id) {
+    const auto at = ix.ids.find(key, [&](std::size_t id) {
         prefetch(id);
         return ix.key(row(id));
     });
-    if (!entry) return 0;
+    if (at == key_table::npos) return 0;
+    const std::size_t front = ix.ids.front(at);
     const std::size_t from = id_of(first);
     long_t found = 0;
     // True when the search ends at this id: found, or past the last row.
     auto ends_at = [&](std::size_t id) {
         long_t r = row_of(id);
         if (r > last) return true;
-        if (id != entry->front) prefetch(id);
+        if (id != front) prefetch(id);
         if (also && !is_true(also(row(id)))) return false;
         found = r;
         return true;
     };
-    if (entry->front >= from && ends_at(entry->front)) return found;
-    const auto& rest = ix.ids.rest(*entry);
+    if (front >= from && ends_at(front)) return found;
+    const auto& rest = ix.ids.rest(at);
     for (auto id = std::lower_bound(rest.begin(), rest.end(), from); id != rest.end(); ++id)
         if (ends_at(*id)) return found;
     return 0;
