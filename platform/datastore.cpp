@@ -719,6 +719,7 @@ long_t datastore::find_indexed(int index, index_key key, long_t first, long_t la
 // The row a search finds is read next, column after column: asking for all its cache lines at
 // once costs one memory latency instead of one for each line.
 void datastore::prefetch(std::size_t id) const {
+    if (width_ == 0) return;
     const char* first = reinterpret_cast<const char*>(cells_of(id));
     const char* end = first + width_ * sizeof(stored_cell);
     for (const char* p = first; p < end; p += 64)

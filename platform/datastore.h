@@ -85,7 +85,8 @@ class datastore {
     long_t find(const condition& c, long_t first, long_t last) const;
 
     // An index answers searches for one key without a scan; `key` gives a row's key, or
-    // nothing for rows the index leaves out. It is kept in step with every change of a row.
+    // nothing for rows the index leaves out, from the `columns` named and no others. It is
+    // kept in step with every change of a row.
     using key_function = std::function<std::optional<index_key>(const row_ref&)>;
     int add_index(std::vector<int> columns, key_function key);
     // As find over the rows whose key is `key`, with an optional further condition.
@@ -125,6 +126,7 @@ class datastore {
     void prefetch(std::size_t id) const;
     void add_row();
     void clear_row(std::size_t id);
+    // The indexes that read `column`; column 0 stands for every index.
     void index_insert(std::size_t id, int column = 0);
     void index_remove(std::size_t id, int column = 0);
     void build_index(index_def& ix);
