@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -35,24 +35,35 @@ struct dataobject {
 // A column's value; monostate is null. Decimal columns hold whole numbers.
 using cell = std::variant<std::monostate, std::int64_t, std::string, date>;
 
-inline bool is_null(const cell& c) { return std::holds_alternative<std::monostate>(c); }
+inline bool is_null(const cell& c) {
+    return std::holds_alternative<std::monostate>(c);
+}
+
+// How a row set holds one value in memory.
+class stored_cell;
 
 // Read access to one row for search conditions.
 class row_ref {
   public:
-    row_ref(const dataobject& object, const std::vector<cell>& cells)
-        : object_(&object), cells_(&cells) {}
-    const cell& operator[](int column) const { return (*cells_)[static_cast<std::size_t>(column - 1)]; }
-    nlong number(int column) const;
+    explicit row_ref(const stored_cell* cells) : cells_(cells) {}
+    cell operator[](int column) const;
+    std::optional<std::int64_t> whole(int column) const;
+    nlong number(int column) const; // as the run time's long
     nstring text(int column) const;
 
   private:
-    const dataobject* object_;
-    const std::vector<cell>* cells_;
+    const stored_cell* cells_;
 };
 
 // A search condition: true, false or null, met only by true.
 using condition = std::function<tribool(const row_ref&)>;
+
+// The key of a row in an index: one or two whole numbers.
+struct index_key {
+    std::int64_t first = 0;
+    std::int64_t second = 0;
+    bool operator==(const index_key&) const = default;
+};
 
 // Rows of one table in memory with the changes not yet sent: the DataStore of the old run time.
 // Rows are numbered from 1 in the order read; appended rows go to the end.
@@ -74,18 +85,19 @@ class datastore {
     long_t find(const condition& c, long_t first, long_t last) const;
 
     // An index answers searches for one key without a scan; `key` gives a row's key, or
-    // nothing for rows the index leaves out. It is kept in step with every change of a row.
-    using key_function = std::function<std::optional<std::string>(const row_ref&)>;
+    // nothing for rows the index leaves out, from the `columns` named and no others. It is
+    // kept in step with every change of a row.
+    using key_function = std::function<std::optional<index_key>(const row_ref&)>;
     int add_index(std::vector<int> columns, key_function key);
     // As find over the rows whose key is `key`, with an optional further condition.
-    long_t find_indexed(int index, const std::string& key, long_t first, long_t last,
+    long_t find_indexed(int index, index_key key, long_t first, long_t last,
                         const condition& also = {}) const;
 
-    long_t insertrow();              // appends an empty row: its number, below 1 on failure
-    long_t deleterow(long_t row);    // 1, or -1 when there is no such row
+    long_t insertrow();           // appends an empty row: its number, below 1 on failure
+    long_t deleterow(long_t row); // 1, or -1 when there is no such row
     long_t setitem(long_t row, int column, cell value); // 1, or -1
-    const cell& getitem(long_t row, int column) const;  // an index out of bounds throws
-    const cell& getitem(long_t row, const std::string& column) const;
+    cell getitem(long_t row, int column) const;         // an index out of bounds throws
+    cell getitem(long_t row, const std::string& column) const;
     nlong getitemnumber(long_t row, const std::string& column) const;
     nstring getitemstring(long_t row, const std::string& column) const;
     ndate getitemdate(long_t row, const std::string& column) const;
@@ -102,27 +114,35 @@ class datastore {
     struct slot;
     class numbering;
     struct index_def;
+    struct cell_vector;
 
     std::size_t id_of(long_t row) const;
     long_t row_of(std::size_t id) const;
-    slot& slot_of_row(long_t row);
-    const slot& slot_of_row(long_t row) const;
-    void index_insert(std::size_t id);
-    void index_remove(std::size_t id);
+    std::size_t checked_id(long_t row) const;
+    stored_cell* cells_of(std::size_t id);
+    const stored_cell* cells_of(std::size_t id) const;
+    const stored_cell* as_read(std::size_t id) const;
+    row_ref row(std::size_t id) const { return row_ref(cells_of(id)); }
+    void prefetch(std::size_t id) const;
+    void add_row();
+    void clear_row(std::size_t id);
+    // The indexes that read `column`; column 0 stands for every index.
+    void index_insert(std::size_t id, int column = 0);
+    void index_remove(std::size_t id, int column = 0);
+    void build_index(index_def& ix);
     void rebuild_indexes();
-    bool send_delete(const slot& s);
-    bool send_insert(const slot& s);
-    bool send_update(const slot& s);
+    bool send_delete(std::size_t id);
+    bool send_insert(std::size_t id);
+    bool send_update(std::size_t id);
 
     dataobject object_;
+    std::size_t width_; // columns per row
     transaction* trans_ = nullptr;
-    std::vector<slot> slots_; // by id, in row order; dead slots stay as tombstones
+    std::vector<slot> slots_;            // by id, in row order; dead slots stay as tombstones
+    std::unique_ptr<cell_vector> cells_; // width_ values per id, rows side by side
     std::unique_ptr<numbering> alive_;
     std::vector<index_def> indexes_;
     std::set<std::size_t> pending_; // ids of the slots with a change not yet sent, in row order
 };
-
-// The key text of a tuple of values, for index keys.
-std::string key_of(std::initializer_list<cell> values);
 
 } // namespace pb

@@ -6,6 +6,7 @@
 #include "platform/profile.h"
 #include "platform/runtime_error.h"
 #include "tabulon/dataobjects.h"
+#include "tabulon/system_vmx_indexes.h"
 
 namespace tabulon {
 
@@ -24,19 +25,6 @@ pb::cell cell_of(const pb::ndate& v) {
     return *v;
 }
 
-// Index keys of whole-number pairs; rows with a null half stay out, as a search never
-// matches them.
-pb::datastore::key_function pair_index(int first, int second) {
-    return [first, second](const pb::row_ref& r) -> std::optional<std::string> {
-        if (pb::is_null(r[first]) || pb::is_null(r[second])) return std::nullopt;
-        return pb::key_of({r[first], r[second]});
-    };
-}
-
-std::string pair_key(long_t a, long_t b) {
-    return pb::key_of({std::int64_t{a}, std::int64_t{b}});
-}
-
 std::unique_ptr<pb::datastore> retrieved(const pb::dataobject& object,
                                          const std::function<void(pb::datastore&)>& prepare = {}) {
     auto ds = std::make_unique<pb::datastore>(object);
@@ -53,7 +41,9 @@ const std::string not_accepted = "Update not accepted by the database";
 db_adressable::db_adressable() = default;
 db_adressable::~db_adressable() = default;
 
-pb::datastore& db_adressable::system_vmx() { return pb::deref(gds_system_vmx.get(), "gds_system_vmx"); }
+pb::datastore& db_adressable::system_vmx() {
+    return pb::deref(gds_system_vmx.get(), "gds_system_vmx");
+}
 
 long_t db_adressable::opendatabase() {
     std::string dbms = "ODBC", user = "DBA", password = default_database_password(),
@@ -77,11 +67,12 @@ long_t db_adressable::opendatabase() {
     if (result < 1) return result;
 
     gds_system_vmx = retrieved(d_system_vmx(), [this](pb::datastore& ds) {
+        namespace ix = system_vmx_indexes;
         key_index_ = ds.add_index({col::sys_group_no, col::sys_tap_no},
-                                  pair_index(col::sys_group_no, col::sys_tap_no));
+                                  ix::number_pair(col::sys_group_no, col::sys_tap_no));
         parent_index_ =
             ds.add_index({col::parent_kyv_qvr_group_no, col::parent_kyv_qvr_tap_no},
-                         pair_index(col::parent_kyv_qvr_group_no, col::parent_kyv_qvr_tap_no));
+                         ix::number_pair(col::parent_kyv_qvr_group_no, col::parent_kyv_qvr_tap_no));
         add_rule_indexes(ds);
     });
     gds_equipment = retrieved(d_equipment());
@@ -114,9 +105,15 @@ long_t db_adressable::errormanagement(const std::string& function_name) {
     return code;
 }
 
-void db_adressable::messageactive(bool active) { db_messageactive = active; }
-void db_adressable::messageactivetoggle() { db_messageactive = !db_messageactive; }
-bool db_adressable::messageactivestatus() const { return db_messageactive; }
+void db_adressable::messageactive(bool active) {
+    db_messageactive = active;
+}
+void db_adressable::messageactivetoggle() {
+    db_messageactive = !db_messageactive;
+}
+bool db_adressable::messageactivestatus() const {
+    return db_messageactive;
+}
 
 void db_adressable::extracttapdata(long_t item_no, tap_data& tap) {
     auto& ds = system_vmx();
@@ -148,8 +145,8 @@ void db_adressable::extracttapdata(long_t item_no, tap_data& tap) {
     for (auto* key : {&tap.group_no, &tap.tap_no, &tap.parent_group_no, &tap.parent_tap_no})
         if (!*key) *key = -1;
     for (auto* s : {&tap.tech_detail, &tap.client_alias, &tap.local_alias, &tap.control,
-                    &tap.address, &tap.status, &tap.equipment_type, &tap.couleur,
-                    &tap.base_status, &tap.user_field1, &tap.user_field2, &tap.user_field3})
+                    &tap.address, &tap.status, &tap.equipment_type, &tap.couleur, &tap.base_status,
+                    &tap.user_field1, &tap.user_field2, &tap.user_field3})
         if (!*s) *s = "";
 }
 
@@ -167,7 +164,7 @@ long_t db_adressable::find_key(pb::nlong group_no, pb::nlong tap_no) {
     auto& ds = system_vmx();
     long_t n = ds.rowcount();
     if (!group_no || !tap_no) return 0;
-    long_t row = ds.find_indexed(key_index_, pair_key(*group_no, *tap_no), 1, n);
+    long_t row = ds.find_indexed(key_index_, system_vmx_indexes::key(*group_no, *tap_no), 1, n);
     return (row < 1 || row > n) ? 0 : row;
 }
 
@@ -187,7 +184,7 @@ long_t db_adressable::getchildrentap(pb::nlong dadgroup, pb::nlong dadtap,
         return pb::tri_or(pb::operator_not(pb::equal(r.number(col::sys_group_no), pb::nlong(0))),
                           pb::operator_not(pb::equal(r.number(col::sys_tap_no), pb::nlong(0))));
     };
-    const auto key = pair_key(*dadgroup, *dadtap);
+    const auto key = system_vmx_indexes::key(*dadgroup, *dadtap);
     long_t count = 0;
     for (long_t start = 1; start <= n;) {
         long_t row = ds.find_indexed(parent_index_, key, start, n, not_root);
@@ -200,7 +197,9 @@ long_t db_adressable::getchildrentap(pb::nlong dadgroup, pb::nlong dadtap,
     return count;
 }
 
-long_t db_adressable::totaltaps() { return std::max<long_t>(system_vmx().rowcount() - 1, 0); }
+long_t db_adressable::totaltaps() {
+    return std::max<long_t>(system_vmx().rowcount() - 1, 0);
+}
 
 long_t db_adressable::send_write(const std::string& function_name) {
     auto& ds = system_vmx();

@@ -11,7 +11,7 @@ bool is_kyv_row(const pb::row_ref& r) {
 }
 
 pb::datastore::key_function group_key(bool kyv_only) {
-    return [kyv_only](const pb::row_ref& r) -> std::optional<std::string> {
+    return [kyv_only](const pb::row_ref& r) -> std::optional<pb::index_key> {
         auto g = r.number(col::sys_group_no);
         if (!g || (kyv_only && !is_kyv_row(r))) return std::nullopt;
         return key(*g);
@@ -19,6 +19,14 @@ pb::datastore::key_function group_key(bool kyv_only) {
 }
 
 } // namespace
+
+pb::datastore::key_function number_pair(int first_column, int second_column) {
+    return [first_column, second_column](const pb::row_ref& r) -> std::optional<pb::index_key> {
+        auto x = r.whole(first_column), y = r.whole(second_column);
+        if (!x || !y) return std::nullopt;
+        return pb::index_key{*x, *y};
+    };
+}
 
 pb::datastore::key_function group() {
     return group_key(false);
@@ -28,7 +36,7 @@ pb::datastore::key_function kyv_group() {
 }
 
 pb::datastore::key_function kyv_parent() {
-    return [](const pb::row_ref& r) -> std::optional<std::string> {
+    return [](const pb::row_ref& r) -> std::optional<pb::index_key> {
         auto pg = r.number(col::parent_kyv_qvr_group_no);
         auto pt = r.number(col::parent_kyv_qvr_tap_no);
         if (!pg || !pt || !is_kyv_row(r)) return std::nullopt;
@@ -36,11 +44,11 @@ pb::datastore::key_function kyv_parent() {
     };
 }
 
-std::string key(pb::long_t group_no) {
-    return pb::key_of({std::int64_t{group_no}});
+pb::index_key key(pb::long_t group_no) {
+    return {group_no, 0};
 }
-std::string key(pb::long_t first, pb::long_t second) {
-    return pb::key_of({std::int64_t{first}, std::int64_t{second}});
+pb::index_key key(pb::long_t first, pb::long_t second) {
+    return {first, second};
 }
 
 } // namespace tabulon::system_vmx_indexes

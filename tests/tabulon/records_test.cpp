@@ -1,4 +1,5 @@
 #include "network_test.h"
+#include "tabulon/dataobjects.h"
 
 using tabulon::tap_data;
 
@@ -53,8 +54,8 @@ TEST_F(Records, ColumnsReachTheirFields) {
     tap_data tap = read(5, 2);
     EXPECT_EQ(tap.level, 3);
     EXPECT_EQ(tap.weight, 4);
-    EXPECT_EQ(tap.last_update, (pb::date{std::chrono::year{2024}, std::chrono::month{2},
-                                         std::chrono::day{29}}));
+    EXPECT_EQ(tap.last_update,
+              (pb::date{std::chrono::year{2024}, std::chrono::month{2}, std::chrono::day{29}}));
     EXPECT_EQ(tap.client_alias, "named");
     EXPECT_EQ(tap.local_alias, "qvm@5_2");
     EXPECT_EQ(tap.status, "ON");
@@ -71,6 +72,44 @@ TEST_F(Records, NullKeysReadAsMinusOne) {
     db.extracttapdata(db.gds_system_vmx->rowcount(), tap);
     EXPECT_EQ(tap.group_no, -1);
     EXPECT_EQ(tap.tap_no, -1);
+}
+
+// Values as the row set keeps them: texts too long to stay in place, a number the database
+// holds with a fraction, a negative number, all as read again after changes that are undone.
+class StoredValues : public OpenNetwork {
+  protected:
+    static std::string long_text() { return std::string(110, 'w') + "-tail"; }
+    StoredValues()
+        : OpenNetwork(input_row("0", "0", "'root'", "'none'", "0", "0") +
+                      input_row("5", "2", "'qvm'", "'ON'", "0", "0", "'sixteen chars ok'") +
+                      "UPDATE system_vmx SET sys_level = 12.7, sys_weight = -7, sys_up_date = "
+                      "'1999-12-31', user_field1 = '" +
+                      long_text() + "', sys_address = 'fifteen chars..' WHERE sys_tap_no = 2;\n") {}
+};
+
+TEST_F(StoredValues, ReadAsTheTableHoldsThem) {
+    tap_data tap = read(5, 2);
+    EXPECT_EQ(tap.user_field1, long_text());
+    EXPECT_EQ(tap.client_alias, "sixteen chars ok");
+    EXPECT_EQ(tap.address, "fifteen chars..");
+    EXPECT_EQ(tap.level, 13) << "whole numbers are rounded";
+    EXPECT_EQ(tap.weight, -7);
+    EXPECT_EQ(tap.last_update,
+              (pb::date{std::chrono::year{1999}, std::chrono::month{12}, std::chrono::day{31}}));
+}
+
+TEST_F(StoredValues, UndoneChangesAndDeletesShowTheValuesAsRead) {
+    auto& ds = *db.gds_system_vmx;
+    const tap_data before = read(5, 2);
+    ds.setitem(2, tabulon::col::user_field1, std::string("short now"));
+    ds.setitem(2, tabulon::col::sys_alias1, std::string(80, 'a'));
+    ds.setitem(2, tabulon::col::sys_level, pb::cell{});
+    ds.deleterow(1);
+    ds.undo_pending();
+    EXPECT_EQ(ds.rowcount(), 2);
+    EXPECT_EQ(read(5, 2), before);
+    EXPECT_EQ(ds.modifiedcount(), 0);
+    EXPECT_EQ(ds.deletedcount(), 0);
 }
 
 TEST(LocalAlias, Rule) {

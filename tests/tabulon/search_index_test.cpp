@@ -30,11 +30,31 @@ pb::tribool number_is(const pb::row_ref& r, int column, long value) {
     return pb::equal(r.number(column), pb::nlong(value));
 }
 
-class RandomChanges : public ::testing::Test {
+// How the rows and indexes come about: the range of the key numbers (a few keys shared by many
+// rows, or many keys that make the tables grow and empty), and whether the indexes are built
+// in bulk over rows that already went through changes.
+struct scenario {
+    const char* name;
+    unsigned numbers;
+    bool indexes_added_late;
+};
+
+void PrintTo(const scenario& s, std::ostream* out) {
+    *out << s.name;
+}
+
+class RandomChanges : public ::testing::TestWithParam<scenario> {
   protected:
     RandomChanges() : ds(tabulon::d_system_vmx()) {
+        if (!GetParam().indexes_added_late) add_indexes();
+    }
+
+    void add_indexes() {
         key = ds.add_index({col::sys_group_no, col::sys_tap_no},
-                           pair(col::sys_group_no, col::sys_tap_no));
+                           ix::number_pair(col::sys_group_no, col::sys_tap_no));
+        parent =
+            ds.add_index({col::parent_kyv_qvr_group_no, col::parent_kyv_qvr_tap_no},
+                         ix::number_pair(col::parent_kyv_qvr_group_no, col::parent_kyv_qvr_tap_no));
         group = ds.add_index({col::sys_group_no}, ix::group());
         kyv_group = ds.add_index({col::sys_group_no, col::equipment_type}, ix::kyv_group());
         kyv_parent = ds.add_index(
@@ -42,22 +62,20 @@ class RandomChanges : public ::testing::Test {
             ix::kyv_parent());
     }
 
-    static pb::datastore::key_function pair(int a, int b) {
-        return [a, b](const pb::row_ref& r) -> std::optional<std::string> {
-            auto x = r.number(a), y = r.number(b);
-            if (!x || !y) return std::nullopt;
-            return ix::key(*x, *y);
-        };
-    }
-
     pb::cell random_number() {
         if (rng() % 10 == 0) return {};
-        return std::int64_t{static_cast<std::int64_t>(rng() % 6)};
+        return std::int64_t{static_cast<std::int64_t>(rng() % GetParam().numbers)};
     }
     pb::cell random_type() {
-        static const char* types[] = {"kyv16", "xkyv", "qvm", "jex", "KYV16", "kyv"};
+        static const char* types[] = {"kyv16",
+                                      "xkyv",
+                                      "qvm",
+                                      "jex",
+                                      "KYV16",
+                                      "kyv",
+                                      "a type name longer than a cell holds, with kyv"};
         if (rng() % 8 == 0) return {};
-        return std::string(types[rng() % 6]);
+        return std::string(types[rng() % 7]);
     }
     long random_row() { return 1 + static_cast<long>(rng() % ds.rowcount()); }
 
@@ -94,8 +112,8 @@ class RandomChanges : public ::testing::Test {
     void expect_agreement() {
         long n = ds.rowcount();
         long first = n == 0 ? 1 : random_row();
-        long a = static_cast<long>(rng() % 6), b = static_cast<long>(rng() % 6);
-        auto indexed = [&](int index, const std::string& k, const pb::condition& also = {}) {
+        long a = random_key_number(col::sys_group_no), b = random_key_number(col::sys_tap_no);
+        auto indexed = [&](int index, pb::index_key k, const pb::condition& also = {}) {
             return all_rows(first, n,
                             [&](long s, long l) { return ds.find_indexed(index, k, s, l, also); });
         };
@@ -106,27 +124,45 @@ class RandomChanges : public ::testing::Test {
                       return pb::tri_and(number_is(r, col::sys_group_no, a),
                                          number_is(r, col::sys_tap_no, b));
                   }));
+        long pa = random_key_number(col::parent_kyv_qvr_group_no),
+             pb_ = random_key_number(col::parent_kyv_qvr_tap_no);
+        EXPECT_EQ(indexed(parent, ix::key(pa, pb_)), scanned([&](const pb::row_ref& r) {
+                      return pb::tri_and(number_is(r, col::parent_kyv_qvr_group_no, pa),
+                                         number_is(r, col::parent_kyv_qvr_tap_no, pb_));
+                  }));
         EXPECT_EQ(indexed(group, ix::key(a)), scanned([&](const pb::row_ref& r) {
                       return number_is(r, col::sys_group_no, a);
                   }));
         EXPECT_EQ(indexed(kyv_group, ix::key(a)), scanned([&](const pb::row_ref& r) {
                       return pb::tri_and(number_is(r, col::sys_group_no, a), has_kyv(r));
                   }));
-        EXPECT_EQ(indexed(kyv_parent, ix::key(a, b)), scanned([&](const pb::row_ref& r) {
-                      return pb::tri_and(pb::tri_and(number_is(r, col::parent_kyv_qvr_group_no, a),
-                                                     number_is(r, col::parent_kyv_qvr_tap_no, b)),
+        EXPECT_EQ(indexed(kyv_parent, ix::key(pa, pb_)), scanned([&](const pb::row_ref& r) {
+                      return pb::tri_and(pb::tri_and(number_is(r, col::parent_kyv_qvr_group_no, pa),
+                                                     number_is(r, col::parent_kyv_qvr_tap_no, pb_)),
                                          has_kyv(r));
                   }));
     }
 
+    // Half of the probes look for a key that some row holds, even among many keys.
+    long random_key_number(int column) {
+        long n = ds.rowcount();
+        if (n > 0 && rng() % 2 == 0)
+            if (auto v = ds.getitemnumber(random_row(), ds.object().columns[column - 1].name))
+                return *v;
+        return static_cast<long>(rng() % GetParam().numbers);
+    }
+
     std::mt19937 rng{20261216};
     pb::datastore ds;
-    int key = -1, group = -1, kyv_group = -1, kyv_parent = -1;
+    int key = -1, parent = -1, group = -1, kyv_group = -1, kyv_parent = -1;
 };
 
-TEST_F(RandomChanges, IndexedSearchesAgreeWithRowOrderScans) {
+TEST_P(RandomChanges, IndexedSearchesAgreeWithRowOrderScans) {
+    const int late = GetParam().indexes_added_late ? 1000 : 0;
     for (int step = 0; step < 3000; ++step) {
         change();
+        if (step < late) continue;
+        if (step == late && late > 0) add_indexes();
         if (step == 1500) {
             ds.undo_pending();
             EXPECT_EQ(ds.rowcount(), 0) << "rows never sent are taken back";
@@ -139,5 +175,14 @@ TEST_F(RandomChanges, IndexedSearchesAgreeWithRowOrderScans) {
     EXPECT_EQ(ds.modifiedcount(), ds.rowcount());
     EXPECT_EQ(ds.deletedcount(), 0) << "rows never sent leave nothing to delete";
 }
+
+const scenario scenarios[] = {
+    {"FewKeysManyRowsEach", 6, false},
+    {"ManyKeysFewRowsEach", 400, false},
+    {"IndexesBuiltOverChangedRows", 6, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Indexes, RandomChanges, ::testing::ValuesIn(scenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
