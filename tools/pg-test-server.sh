@@ -33,6 +33,12 @@ Port=$port
 Database=postgres
 CommLog=0
 INI
+    # The drivers as the system registers them, but without psqlODBC's communication log, which
+    # the driver's own entry switches on and a data source cannot switch off for every call.
+    if [ -f /etc/odbcinst.ini ]; then
+        sed 's/^CommLog=1/CommLog=0/' /etc/odbcinst.ini > "$base/odbcinst.ini"
+        export ODBCSYSINI=$base
+    fi
     export TAPMANAGER_TEST_PG_HOST=127.0.0.1
     export TAPMANAGER_TEST_PG_PORT=$port
     export TAPMANAGER_TEST_PG_USER=DBA
