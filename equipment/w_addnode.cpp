@@ -155,7 +155,6 @@ w_addnode::w_addnode(QWidget* parent)
           st_parenttap, st_parentgroup, st_alias, st_tap, st_group})
         label->setEnabled(false);
     set_default_button(cb_ok);
-    set_cancel_button(cb_cancel);
     pb::tab_order({ddlb_equipment_type, ddlb_control, ddlb_status, sle_group, sle_tap,
                    sle_parentgroup, sle_parenttap, sle_alias, mle_address, mle_notes, cbx_connect,
                    cb_ok, cb_cancel});

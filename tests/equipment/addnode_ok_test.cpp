@@ -447,10 +447,18 @@ TEST_F(addnode_ok, CancelAfterEditsDoesNothing) {
     EXPECT_EQ(count(), rows);
 }
 
-TEST_F(addnode_ok, EscapeIsCancel) {
+TEST_F(addnode_ok, EscapeIsNoCancelButTheCloseBoxCloses) {
     w_addnode& w = open(403, 30, 1);
+    type_into(*w.sle_alias, "Never");
+    tree.calls.clear();
     QTest::keyClick(&w, Qt::Key_Escape);
+    run_posted();
+    EXPECT_FALSE(w.is_closed()) << "no button of the window is bound to Esc";
+    w.close();
     EXPECT_TRUE(w.is_closed());
+    EXPECT_EQ(tree.calls, strings{});
+    EXPECT_EQ(boxes(), strings{});
+    EXPECT_EQ(stored("sys_alias1", 30, 1), "Test modulator");
 }
 
 TEST_F(addnode_ok, WithoutAMainWindowTheActionStopsAndIsReported) {
