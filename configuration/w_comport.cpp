@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -186,13 +187,24 @@ void w_comport::sle_timeout_modified() {
 }
 
 void w_comport::cb_ok_clicked() {
-    pb::SetProfileString(com_inifile, section, "COM_PORT", com_port);
-    pb::SetProfileString(com_inifile, section, "COM_PARITY", parity);
-    pb::SetProfileString(com_inifile, section, "COM_STOP_BIT", pb::String(pb::long_t{stop_bits}));
-    pb::SetProfileString(com_inifile, section, "COM_CODE_LENGTH",
-                         pb::String(pb::long_t{code_length}));
-    pb::SetProfileString(com_inifile, section, "COM_BAUD_RATE", pb::String(baud_rate));
-    pb::SetProfileString(com_inifile, section, "COM_TIME_OUT", shown_time_out());
+    const std::pair<const char*, std::string> keys[] = {
+        {"COM_PORT", com_port},
+        {"COM_PARITY", parity},
+        {"COM_STOP_BIT", pb::String(pb::long_t{stop_bits})},
+        {"COM_CODE_LENGTH", pb::String(pb::long_t{code_length})},
+        {"COM_BAUD_RATE", pb::String(baud_rate)},
+        {"COM_TIME_OUT", shown_time_out()},
+    };
+    bool written = true;
+    for (const auto& [key, value] : keys)
+        written = pb::SetProfileString(com_inifile, section, key, value) == 1 && written;
+    // 1 tells the opener that the settings are stored: a refused write must not answer it. The
+    // operator may try again or cancel.
+    if (!written) {
+        pb::MessageBox("COM PORT CONFIGURATION",
+                       "The settings could not be written to " + com_inifile);
+        return;
+    }
     CloseWithReturn(1);
 }
 

@@ -50,7 +50,10 @@ void w_period::cb_ok_clicked() {
     }
     scanning_period = static_cast<float>(period) * 0.001f;
     if (scanning_started) pb::main_window().timerstart();
-    pb::SetProfileString(inifile, "SequenceView", "Scanning Period (msec)", pb::String(period));
+    // The new period runs from now on; the operator learns when it will not survive a restart.
+    if (pb::SetProfileString(inifile, "SequenceView", "Scanning Period (msec)",
+                             pb::String(period)) != 1)
+        pb::MessageBox("PERIOD", "The scan period could not be stored in " + inifile);
     Close();
 }
 

@@ -63,8 +63,12 @@ w_config_kyv::w_config_kyv(QWidget* parent)
     setWindowTitle(QStringLiteral("TEST POINT SELECTOR: internal configuration"));
     pb::place(*this, 1075, 485, 1870, 797);
     set_default_button(cb_ok);
+    // The tier shows but takes no choice: disabled, on the window's grey, out of the Tab order.
     ddlb_tier->setEnabled(false);
-    pb::button_face(*ddlb_tier);
+    QPalette grey = ddlb_tier->palette();
+    grey.setColor(QPalette::Base, palette().color(QPalette::Button));
+    ddlb_tier->setPalette(grey);
+    ddlb_tier->setFocusPolicy(Qt::NoFocus);
     cb_serialport->setFocusPolicy(Qt::NoFocus);
     pb::tab_order(
         {ddlb_operationmode, ddlb_baudrate, ddlb_taps, sle_timeout, sle_group, cb_ok, cb_cancel});

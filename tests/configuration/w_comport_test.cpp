@@ -325,6 +325,23 @@ TEST_F(Comport, ConfigurationPortWritesComTimeOutInPlaceAndLeavesTheRestOfTheFil
                     "[KYV]\nCOM_PORT=COM4\n");
 }
 
+TEST_F(Comport, RefusedWriteIsShownAndAnswersNothingUntilCancel) {
+    inifile = folder.filePath("missing/tapmanager.ini").toStdString();
+    w_comport w;
+    bool stayed_open = false;
+    when_open(w, [&] {
+        w.cb_ok->click();
+        stayed_open = !w.is_closed();
+        w.cb_cancel->click();
+    });
+    pb::OpenWithParm(w, 3);
+    EXPECT_TRUE(stayed_open);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, "COM PORT CONFIGURATION");
+    EXPECT_EQ(boxes.shown[0].text, "The settings could not be written to " + inifile);
+    EXPECT_EQ(message.DoubleParm, -1);
+}
+
 TEST_F(Comport, OkWritesToTheFileNamedAtOpening) {
     const auto other = folder.filePath("other.ini").toStdString();
     open_and_confirm(1, "", [&](w_comport&) { inifile = other; });

@@ -151,6 +151,16 @@ INSTANTIATE_TEST_SUITE_P(States, Scanning,
                                            scanning_case{"Running", true, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Period, RefusedWriteIsShownAndThePeriodStillRuns) {
+    inifile = folder.filePath("missing/tapmanager.ini").toStdString();
+    type_then("1000", [](w_period& w) { w.cb_ok->click(); });
+    EXPECT_TRUE(window.is_closed());
+    EXPECT_EQ(scanning_period, 1.0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, "PERIOD");
+    EXPECT_EQ(boxes.shown[0].text, "The scan period could not be stored in " + inifile);
+}
+
 TEST_F(Period, RunningScanWithoutAMainWindowIsAReportedError) {
     scanning_started = true;
     bool stayed_open = false;

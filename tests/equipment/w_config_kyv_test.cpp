@@ -3,6 +3,7 @@
 #include "platform/pointer.h"
 #include "platform/profile.h"
 #include "tests/communication/config_line_fixture.h"
+#include "tests/platform/gui_fixture.h"
 
 #include <QApplication>
 #include <QTest>
@@ -278,6 +279,74 @@ TEST_F(ConfigKyvTest, SilentSelectorFailsThePortTest) {
     });
     EXPECT_EQ(texts(), std::vector<std::string>{std::string(title) +
                                                 " | Communication error\nPlease, check the cable"});
+}
+
+TEST(ConfigKyvLayout, ControlsStandWhereTheirUnitsSay) {
+    w_config_kyv w;
+    EXPECT_EQ(w.windowTitle(), title);
+    EXPECT_TRUE(w.isModal());
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(w.geometry(), pixels(1075, 485, 1870, 797));
+    expect_placed({
+        {w.cb_serialport, "Configure the Serial Port", pixels(279, 545, 700, 109)},
+        {w.cb_cancel, "Cancel", pixels(1550, 545, 247, 109)},
+        {w.cb_ok, "OK", pixels(1230, 549, 247, 109)},
+        {w.st_taps, "# Taps", pixels(74, 285, 220, 77)},
+        {w.st_timeout, "Default Mode Recovery time-out", pixels(622, 289, 855, 85)},
+        {w.sle_timeout, "", pixels(1486, 289, 311, 93)},
+        {w.st_tier, "Tier", pixels(151, 409, 142, 77)},
+        {w.st_group, "Group Number", pixels(1075, 421, 403, 77)},
+        {w.st_baudrate, "Communication", pixels(28, 161, 471, 77)},
+        {w.st_operationmode, "Control Mode", pixels(55, 37, 444, 77)},
+        {w.sle_group, "", pixels(1491, 421, 311, 93)},
+    });
+    for (auto* l :
+         {w.st_taps, w.st_timeout, w.st_tier, w.st_group, w.st_baudrate, w.st_operationmode}) {
+        EXPECT_FALSE(l->isEnabled()) << l->text().toStdString();
+        EXPECT_EQ(l->font().family(), "Arial");
+        EXPECT_EQ(l->font().pointSize(), 10);
+    }
+    for (auto* e : {w.sle_timeout, w.sle_group})
+        EXPECT_EQ(e->palette().color(QPalette::Base), QColor(Qt::white));
+
+    const QColor face = w.palette().color(QPalette::Button);
+    const struct {
+        pb::dropdownlist* list;
+        std::vector<std::string> items;
+        QRect at; // the height is the drop-down part's
+        bool enabled;
+    } lists[] = {
+        {w.ddlb_taps, {"16", "32", "48", "64"}, pixels(307, 285, 293, 493), true},
+        {w.ddlb_tier, {"A", "B"}, pixels(307, 409, 293, 377), false},
+        {w.ddlb_baudrate,
+         {"9600 baud, 8 bits, 1 start/stop, no parity",
+          "19200 baud, 8 bits, 1 start/stop, no parity",
+          "38400 baud, 8 bits, 1 start/stop, no parity"},
+         pixels(513, 161, 1285, 393),
+         true},
+        {w.ddlb_operationmode,
+         {"Manual Only", "RS-232 Control & Manual", "FSK Control & Manual"},
+         pixels(513, 37, 874, 445),
+         true},
+    };
+    for (const auto& l : lists) {
+        std::vector<std::string> items;
+        for (int i = 0; i < l.list->count(); ++i)
+            items.push_back(l.list->itemText(i).toStdString());
+        EXPECT_EQ(items, l.items);
+        EXPECT_EQ(l.list->pos(), l.at.topLeft()) << l.items[0];
+        EXPECT_EQ(l.list->width(), l.at.width()) << l.items[0];
+        EXPECT_LE(l.list->height(), l.at.height()) << l.items[0];
+        EXPECT_EQ(l.list->isEnabled(), l.enabled) << l.items[0];
+        // The field the operator sees: white where a choice is taken, the window's grey where not.
+        EXPECT_EQ(l.list->palette().color(QPalette::Base), l.enabled ? QColor(Qt::white) : face)
+            << l.items[0];
+    }
+
+    EXPECT_TRUE(w.cb_ok->isDefault());
+    EXPECT_EQ(tab_chain(w.ddlb_operationmode),
+              (std::vector<QWidget*>{w.ddlb_operationmode, w.ddlb_baudrate, w.ddlb_taps,
+                                     w.sle_timeout, w.sle_group, w.cb_ok, w.cb_cancel}));
 }
 
 } // namespace
