@@ -1,5 +1,6 @@
 #include "equipment/w_addnode.h"
 
+#include "equipment/labels.h"
 #include "platform/conversions.h"
 #include "platform/globals.h"
 #include "platform/main_frame.h"
@@ -124,36 +125,32 @@ w_addnode::w_addnode(QWidget* parent)
     : pb::window({pb::window_type::response, true, true}, parent),
       cbx_connect(placed<pb::checkbox>(691, 1261, 389, 77, this, "Connect All", true)),
       mle_address(placed<pb::multilineedit>(339, 637, 1317, 237, this, "")),
-      st_notes(placed<QLabel>(37, 901, 252, 77, "Notes", this)),
+      st_notes(label(37, 901, 252, 77, "Notes", this)),
       mle_notes(placed<pb::multilineedit>(339, 901, 1317, 325, this, "")),
-      st_status(placed<QLabel>(1281, 29, 247, 77, "Status", this)),
+      st_status(label(1281, 29, 247, 77, "Status", this)),
       ddlb_status(
           placed<pb::dropdownlist>(1139, 121, 522, 429, this, "", std::vector<std::string>{})),
       ddlb_control(
           placed<pb::dropdownlist>(586, 121, 522, 429, this, "", std::vector<std::string>{})),
-      st_control(placed<QLabel>(673, 33, 348, 77, "Control Type", this)),
-      st_equipment_type(placed<QLabel>(69, 33, 444, 77, "Equipment Type", this)),
+      st_control(label(673, 33, 348, 77, "Control Type", this)),
+      st_equipment_type(label(69, 33, 444, 77, "Equipment Type", this)),
       ddlb_equipment_type(
           placed<pb::dropdownlist>(33, 121, 517, 429, this, "", std::vector<std::string>{})),
-      st_address(placed<QLabel>(37, 669, 252, 77, "Address", this)),
-      st_internalalias(placed<QLabel>(10, 1249, 663, 89, "", this)),
+      st_address(label(37, 669, 252, 77, "Address", this)),
+      st_internalalias(label(10, 1249, 663, 89, "", this)),
       sle_parenttap(placed<pb::singlelineedit>(1399, 381, 247, 93, this, "", false)),
       sle_parentgroup(placed<pb::singlelineedit>(1399, 257, 247, 93, this, "", false)),
-      st_parenttap(placed<QLabel>(983, 389, 366, 77, "Parent Input", this)),
-      st_parentgroup(placed<QLabel>(997, 261, 353, 77, "Parent group", this)),
-      st_alias(placed<QLabel>(23, 533, 275, 77, "Name", this)),
+      st_parenttap(label(983, 389, 366, 77, "Parent Input", this)),
+      st_parentgroup(label(997, 261, 353, 77, "Parent group", this)),
+      st_alias(label(23, 533, 275, 77, "Name", this)),
       sle_alias(placed<pb::singlelineedit>(339, 517, 1317, 93, this, "", false)),
       sle_tap(placed<pb::singlelineedit>(339, 385, 247, 93, this, "", false)),
       sle_group(placed<pb::singlelineedit>(339, 257, 247, 93, this, "", false)),
-      st_tap(placed<QLabel>(133, 405, 156, 73, "Input", this)),
-      st_group(placed<QLabel>(83, 273, 206, 77, "Group", this)),
+      st_tap(label(133, 405, 156, 73, "Input", this)),
+      st_group(label(83, 273, 206, 77, "Group", this)),
       cb_cancel(placed<QPushButton>(1413, 1245, 247, 109, "Cancel", this)),
       cb_ok(placed<QPushButton>(1125, 1245, 247, 109, "OK", this)) {
     pb::place(*this, 1075, 485, 1747, 1505);
-    for (QLabel* label :
-         {st_notes, st_status, st_control, st_equipment_type, st_address, st_internalalias,
-          st_parenttap, st_parentgroup, st_alias, st_tap, st_group})
-        label->setEnabled(false);
     set_default_button(cb_ok);
     pb::tab_order({ddlb_equipment_type, ddlb_control, ddlb_status, sle_group, sle_tap,
                    sle_parentgroup, sle_parenttap, sle_alias, mle_address, mle_notes, cbx_connect,
