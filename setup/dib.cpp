@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -36,9 +37,9 @@ bool BitmapFits(const unsigned char* lpbi, std::size_t size) {
     if (headerSize != kInfoHeaderSize && headerSize != kCoreHeaderSize) return false;
     if (size < headerSize) return false;
     if (headerSize == kInfoHeaderSize) {
+        // A negative height marks a bitmap stored top row first; a width must be positive.
         const auto width = static_cast<std::int32_t>(ReadU32(lpbi + 4));
-        const auto height = static_cast<std::int32_t>(ReadU32(lpbi + 8));
-        if (width <= 0 || height <= 0) return false;
+        if (width <= 0) return false;
     }
     const std::uint64_t width = BitmapWidth(lpbi);
     const std::uint64_t height = BitmapHeight(lpbi);
@@ -103,7 +104,13 @@ std::uint32_t BitmapWidth(const unsigned char* lpbi) {
 }
 
 std::uint32_t BitmapHeight(const unsigned char* lpbi) {
-    return IsInfoHeader(lpbi) ? ReadU32(lpbi + 8) : ReadU16(lpbi + 6);
+    if (!IsInfoHeader(lpbi)) return ReadU16(lpbi + 6);
+    const auto height = static_cast<std::int32_t>(ReadU32(lpbi + 8));
+    return static_cast<std::uint32_t>(std::abs(static_cast<std::int64_t>(height)));
+}
+
+bool IsTopDown(const unsigned char* lpbi) {
+    return IsInfoHeader(lpbi) && static_cast<std::int32_t>(ReadU32(lpbi + 8)) < 0;
 }
 
 CGlobalBlock ReadBitmapFile(QIODevice& file) {

@@ -19,6 +19,7 @@ bool PaintBitmap(CNavDC& dc, const RECT& dest, CGlobalBlock& hDIB, const RECT& s
 
 const unsigned char* BitmapBits(const unsigned char* lpbi);
 std::uint32_t BitmapWidth(const unsigned char* lpbi);
+// Rows of the bitmap, also for a top-down bitmap, whose header holds a negative height.
 std::uint32_t BitmapHeight(const unsigned char* lpbi);
 std::uint16_t ColorTableSize(const unsigned char* lpbi);
 std::uint16_t ColorCount(const unsigned char* lpbi);
@@ -26,3 +27,5 @@ std::uint16_t ColorCount(const unsigned char* lpbi);
 std::uint16_t BitmapBitCount(const unsigned char* lpbi);
 std::uint32_t BitmapCompression(const unsigned char* lpbi);
 bool IsInfoHeader(const unsigned char* lpbi);
+// The pixel rows are stored top row first.
+bool IsTopDown(const unsigned char* lpbi);

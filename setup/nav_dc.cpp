@@ -44,8 +44,9 @@ QImage DibToImage(const unsigned char* lpbi, const unsigned char* bits, std::siz
         for (unsigned i = 0; i < (1u << bitCount); ++i)
             palette[i] = TableColor(lpbi, i);
 
+    const bool topDown = IsTopDown(lpbi);
     for (std::uint64_t y = 0; y < height; ++y) {
-        const unsigned char* row = bits + (height - 1 - y) * stride;
+        const unsigned char* row = bits + (topDown ? y : height - 1 - y) * stride;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
         for (std::uint64_t x = 0; x < width; ++x) {
             switch (bitCount) {

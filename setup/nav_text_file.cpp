@@ -28,14 +28,27 @@ QString DecodeNavText(const QByteArray& bytes) {
 }
 
 bool CNavTextFile::Open(const QString& path) {
+    m_bEnded = false;
     return OpenNavFile(m_file, path);
+}
+
+bool CNavTextFile::Open(const QString& dir, const QString& name) {
+    m_bEnded = false;
+    return OpenCdFile(m_file, dir, name);
 }
 
 CNavTextFile::ReadResult CNavTextFile::ReadString(QString& line) {
     if (!m_file.isOpen()) return ReadResult::Error;
+    if (m_bEnded) return ReadResult::End;
     QByteArray bytes = m_file.readLine();
     if (bytes.isEmpty()) {
         return m_file.error() == QFileDevice::NoError ? ReadResult::End : ReadResult::Error;
+    }
+    // Editors on Windows may end a text file with Ctrl-Z; what follows it is not text.
+    if (const qsizetype eof = bytes.indexOf('\x1A'); eof >= 0) {
+        m_bEnded = true;
+        if (eof == 0) return ReadResult::End;
+        bytes.truncate(eof);
     }
     if (bytes.endsWith('\n')) {
         bytes.chop(1);

@@ -26,7 +26,6 @@ const QString kExit = QStringLiteral("Exit");
 // The dialog template is 381 x 113 dialog units in an 8-point sans-serif font.
 constexpr int kTemplateWidth = 572;
 constexpr int kTemplateHeight = 184;
-constexpr int kSystemIconSize = 32;
 
 const QColor kBandColor(255, 255, 240);
 const QColor kYellow(255, 204, 0);
@@ -89,7 +88,9 @@ QString ProgramDirectory(const QString& programFile) {
 
 CNavigatorDlg::CNavigatorDlg(const QString& programFile, const QString& commandLine,
                              QWidget* pParent)
-    : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A plain top-level window: a dialog type would be made transient for another window and
+    // kept out of the task bar.
+    : QDialog(pParent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint),
       m_hIcon(LoadIconResource(QStringLiteral("IDR_NAVIGATOR_ICON"))),
       m_strProgramFile(programFile), m_strCommandLine(commandLine) {
@@ -197,7 +198,7 @@ void CNavigatorDlg::ReadLanguageFile() {
 void CNavigatorDlg::ReadOptionFile(QString name) {
     if (!m_pCurLanguage) return;
     CNavTextFile file;
-    if (!file.Open(m_strDir + name)) return;
+    if (!file.Open(m_strDir, name)) return;
     QString line;
     if (file.ReadString(line) != ReadResult::Line || !StartsWithNoCase(line, u"<?opt")) return;
 
@@ -248,7 +249,15 @@ void CNavigatorDlg::OnPaint() {
         logoWidth = ClampToInt(BitmapWidth(lock.Data()));
         logoHeight = ClampToInt(BitmapHeight(lock.Data()));
     }
-    m_yIcons = logoHeight + 6;
+    const QFont headingFont = CreateNavFont(48);
+    const QFont textFont = CreateNavFont(15);
+    // The tabs end 9 pixels above the icons: without a logo that reaches below them, they
+    // would lie above the window, where no click reaches them.
+    int tabsBottom = logoHeight;
+    dc.SelectFont(textFont);
+    for (int i = 0; i < m_nLanguages; ++i)
+        tabsBottom = std::max(tabsBottom, dc.GetTextExtent(m_pLanguages[i].m_strTab).height() + 3);
+    m_yIcons = tabsBottom + 6;
     m_yLabels = m_yIcons + m_cyIcon + 6;
     m_yDescription = m_yLabels + 24;
     m_yBottom = m_yDescription + 18;
@@ -261,8 +270,6 @@ void CNavigatorDlg::OnPaint() {
         dc.FillRect(client, kBandColor);
     }
 
-    const QFont headingFont = CreateNavFont(48);
-    const QFont textFont = CreateNavFont(15);
     if (m_pCurLanguage) {
         dc.DrawIcon(129, 175, m_pCurLanguage->m_hIcon, m_cxIcon, m_cyIcon);
         dc.SelectFont(headingFont);

@@ -12,9 +12,12 @@ QString FormatArgs(const QString& format, const QString& dir);
 // double quotes group, backslashes escape only the quotes that follow them.
 QStringList SplitCommandLine(const QString& text);
 
-// The program to run: a name with a slash as written, else the current directory, then PATH.
-// Empty when none is found.
+// The program to run, the name tried as FindCdFile tries it: as written (a name with a slash as
+// a path, else the current directory, then PATH), then with backslashes as folder separators,
+// then matching each part without regard to case, from the current directory. Empty when none
+// is found.
 QString FindProgram(const QString& name);
 
-// Starts the program without a shell and without waiting.
+// Starts the program without a shell and without waiting; it gets the name as written as its
+// argv[0], then the split argument text.
 bool StartProgram(const QString& program, const QString& argText);

@@ -33,7 +33,8 @@ int DefaultEntries(const BmpSpec& layout) {
 QByteArray Rows(const BmpSpec& layout, const PixelIndex& pixel) {
     const qint64 stride = (static_cast<qint64>(layout.width) * layout.bitCount + 31) / 32 * 4;
     QByteArray rows;
-    for (int y = layout.height - 1; y >= 0; --y) {
+    for (int i = 0; i < layout.height; ++i) {
+        const int y = layout.topDown ? i : layout.height - 1 - i;
         QByteArray row(stride, '\0');
         for (int x = 0; x < layout.width; ++x) {
             const std::uint32_t v = pixel ? pixel(x, y) : 0;
@@ -84,7 +85,7 @@ QByteArray BuildBmp(const BmpSpec& layout, const QVector<QRgb>& table, const Pix
     } else {
         PutU32(info, 40);
         PutU32(info, static_cast<std::uint32_t>(layout.width));
-        PutU32(info, static_cast<std::uint32_t>(layout.height));
+        PutU32(info, static_cast<std::uint32_t>(layout.topDown ? -layout.height : layout.height));
         PutU16(info, 1);
         PutU16(info, layout.bitCount);
         PutU32(info, layout.compression);
@@ -116,35 +117,63 @@ QByteArray BuildBmp(const BmpSpec& layout, const QVector<QRgb>& table, const Pix
     return file + info + rows;
 }
 
-QByteArray BuildSolidIcon(QRgb color) {
-    QByteArray image;
-    PutU32(image, 40);
-    PutU32(image, 32);
-    PutU32(image, 64);
-    PutU16(image, 1);
-    PutU16(image, 24);
-    for (int i = 0; i < 6; ++i)
-        PutU32(image, 0);
-    for (int i = 0; i < 32 * 32; ++i) {
-        image.append(static_cast<char>(qBlue(color)));
-        image.append(static_cast<char>(qGreen(color)));
-        image.append(static_cast<char>(qRed(color)));
+QByteArray BuildIconFile(const QVector<IconImage>& images) {
+    QVector<QByteArray> bodies;
+    for (const IconImage& icon : images) {
+        QByteArray image;
+        PutU32(image, 40);
+        PutU32(image, static_cast<std::uint32_t>(icon.size));
+        PutU32(image, static_cast<std::uint32_t>(2 * icon.size));
+        PutU16(image, 1);
+        PutU16(image, icon.bitCount);
+        for (int i = 0; i < 6; ++i)
+            PutU32(image, 0);
+        const int pixelBytes = icon.bitCount / 8;
+        const int stride = (icon.size * icon.bitCount + 31) / 32 * 4;
+        if (icon.bitCount == 8) {
+            for (int i = 0; i < 256; ++i)
+                PutU32(image, i == 0 ? (icon.color & 0xFFFFFFu) : 0);
+        }
+        for (int y = 0; y < icon.size; ++y) {
+            QByteArray row(stride, '\0');
+            if (icon.bitCount == 24) {
+                for (int x = 0; x < icon.size; ++x) {
+                    row[pixelBytes * x] = static_cast<char>(qBlue(icon.color));
+                    row[pixelBytes * x + 1] = static_cast<char>(qGreen(icon.color));
+                    row[pixelBytes * x + 2] = static_cast<char>(qRed(icon.color));
+                }
+            }
+            image.append(row);
+        }
+        // The AND mask: every pixel shows.
+        image.append(QByteArray((icon.size + 31) / 32 * 4 * icon.size, '\0'));
+        bodies.append(image);
     }
-    image.append(QByteArray(32 * 4, '\0'));
 
     QByteArray file;
     PutU16(file, 0);
     PutU16(file, 1);
-    PutU16(file, 1);
-    file.append(static_cast<char>(32));
-    file.append(static_cast<char>(32));
-    file.append('\0');
-    file.append('\0');
-    PutU16(file, 1);
-    PutU16(file, 24);
-    PutU32(file, static_cast<std::uint32_t>(image.size()));
-    PutU32(file, 22);
-    return file + image;
+    PutU16(file, static_cast<std::uint32_t>(images.size()));
+    std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const IconImage& icon = images[i];
+        file.append(static_cast<char>(icon.size & 0xFF));
+        file.append(static_cast<char>(icon.size & 0xFF));
+        file.append('\0');
+        file.append('\0');
+        PutU16(file, 1);
+        PutU16(file, icon.bitCount);
+        PutU32(file, static_cast<std::uint32_t>(bodies[i].size()));
+        PutU32(file, offset);
+        offset += static_cast<std::uint32_t>(bodies[i].size());
+    }
+    for (const QByteArray& body : bodies)
+        file.append(body);
+    return file;
+}
+
+QByteArray BuildSolidIcon(QRgb color) {
+    return BuildIconFile({IconImage{32, 24, color}});
 }
 
 CGlobalBlock ReadBmpBytes(const QByteArray& bytes) {

@@ -125,9 +125,10 @@ TEST(BitmapPalette, NoTableLeavesThePaletteAsItWas) {
 }
 
 // A bitmap whose every pixel has its own colour: red = x, green = y.
-QByteArray Gradient(int width, int height) {
+QByteArray Gradient(int width, int height, bool topDown = false) {
     BmpSpec layout;
     layout.bitCount = 24;
+    layout.topDown = topDown;
     layout.width = width;
     layout.height = height;
     return BuildBmp(layout, {},
@@ -171,13 +172,28 @@ TEST_F(PaintTest, OneColumnNarrowerStretches) {
 }
 
 TEST_F(PaintTest, PartOfTheBitmapUnscaledAndStretchedShowsTheSameRows) {
-    CGlobalBlock block = ReadBmpBytes(Gradient(100, 50));
-    ASSERT_TRUE(Paint(block, RECT{0, 0, 20, 20}, RECT{10, 5, 30, 25}));
-    EXPECT_EQ(canvas.pixel(0, 0), qRgb(10, 5, 0));
-    EXPECT_EQ(canvas.pixel(19, 19), qRgb(29, 24, 0));
-    ASSERT_TRUE(Paint(block, RECT{100, 0, 140, 40}, RECT{10, 5, 30, 25}));
-    EXPECT_EQ(canvas.pixel(100, 0), qRgb(10, 5, 0));
-    EXPECT_EQ(canvas.pixel(139, 39), qRgb(29, 24, 0));
+    for (const bool topDown : {false, true}) {
+        CGlobalBlock block = ReadBmpBytes(Gradient(100, 50, topDown));
+        ASSERT_TRUE(Paint(block, RECT{0, 0, 20, 20}, RECT{10, 5, 30, 25})) << topDown;
+        EXPECT_EQ(canvas.pixel(0, 0), qRgb(10, 5, 0)) << topDown;
+        EXPECT_EQ(canvas.pixel(19, 19), qRgb(29, 24, 0)) << topDown;
+        ASSERT_TRUE(Paint(block, RECT{100, 0, 140, 40}, RECT{10, 5, 30, 25})) << topDown;
+        EXPECT_EQ(canvas.pixel(100, 0), qRgb(10, 5, 0)) << topDown;
+        EXPECT_EQ(canvas.pixel(139, 39), qRgb(29, 24, 0)) << topDown;
+    }
+}
+
+TEST(BitmapSize, TopDownHeightIsItsRowCount) {
+    BmpSpec layout;
+    layout.width = 7;
+    layout.height = 3;
+    layout.topDown = true;
+    CGlobalBlock block = ReadBmpBytes(BuildBmp(layout));
+    ASSERT_TRUE(block);
+    CGlobalBlock::CLock lock(block);
+    EXPECT_EQ(BitmapWidth(lock.Data()), 7u);
+    EXPECT_EQ(BitmapHeight(lock.Data()), 3u);
+    EXPECT_TRUE(IsTopDown(lock.Data()));
 }
 
 TEST_F(PaintTest, NoBitmapPaintsNothing) {
@@ -190,6 +206,7 @@ struct DepthCase {
     const char* name;
     bool core;
     std::uint16_t bitCount;
+    bool topDown = false;
 };
 
 class PaintDepth : public PaintTest, public ::testing::WithParamInterface<DepthCase> {};
@@ -198,6 +215,7 @@ TEST_P(PaintDepth, ShowsTheStoredColours) {
     BmpSpec layout;
     layout.core = GetParam().core;
     layout.bitCount = GetParam().bitCount;
+    layout.topDown = GetParam().topDown;
     layout.width = 9;
     layout.height = 3;
     // Colours that 5 bits per channel hold exactly.
@@ -220,7 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DepthCase{"OneBit", false, 1}, DepthCase{"FourBits", false, 4},
                       DepthCase{"EightBits", false, 8}, DepthCase{"CoreEightBits", true, 8},
                       DepthCase{"SixteenBits", false, 16}, DepthCase{"TwentyFourBits", false, 24},
-                      DepthCase{"ThirtyTwoBits", false, 32}),
+                      DepthCase{"ThirtyTwoBits", false, 32},
+                      DepthCase{"TopDownEightBits", false, 8, true},
+                      DepthCase{"TopDownTwentyFourBits", false, 24, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

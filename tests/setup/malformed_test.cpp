@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
@@ -105,7 +106,14 @@ std::vector<RefusedCase> RefusedFiles() {
     add("ZeroHeight", BuildBmp(Spec(5, 0, 8)));
     add("ZeroBitCount", BuildBmp(Spec(5, 3, 0)));
     add("NegativeWidth", WithU32(ValidEight(), 18, static_cast<std::uint32_t>(-5)));
-    add("NegativeHeight", WithU32(ValidEight(), 22, static_cast<std::uint32_t>(-3)));
+    add("MostNegativeHeight", WithU32(ValidEight(), 22, 0x80000000u));
+    add("TopDownRowsPastEnd", [] {
+        BmpSpec s = Spec(5, 3, 8);
+        s.topDown = true;
+        return BuildBmp(s).chopped(1);
+    }());
+    add("TopDownHugeHeight",
+        WithU32(BuildBmp(Spec(1, 1, 24)), 22, static_cast<std::uint32_t>(-0x7FFFFFFF)));
     add("CoreZeroHeight", BuildBmp(Spec(5, 0, 8, true)));
     return cases;
 }
@@ -135,6 +143,18 @@ TEST(OddBitmap, LayoutsThatCannotBeDrawnAreReadButPaintNothing) {
     QPainter painter(&canvas);
     CNavDC dc(painter);
     EXPECT_FALSE(PaintBitmap(dc, RECT{0, 0, 7, 3}, block, RECT{0, 0, 7, 3}, nullptr));
+}
+
+TEST(OddBitmap, TopDownBitmapsAreReadAndPaintedWithinTheirRows) {
+    for (const std::uint16_t bits : {1, 4, 8, 16, 24, 32}) {
+        for (const auto [width, height] : {std::pair{7, 3}, std::pair{1, 1}, std::pair{70, 65}}) {
+            BmpSpec layout = Spec(width, height, bits);
+            layout.topDown = true;
+            CGlobalBlock block = ReadBmpBytes(BuildBmp(layout));
+            ASSERT_TRUE(block) << bits << " " << width << "x" << height;
+            UseBitmap(block);
+        }
+    }
 }
 
 TEST(OddBitmap, PaintingOutsideTheBitmapStaysInside) {
@@ -270,7 +290,8 @@ TEST_F(MalformedText, BadPicturesInTheWindow) {
     cd.Write("hollent.bmp", BuildBmp(Spec(3, 2, 7)));
     cd.Write("back.bmp", BuildBmp(Spec(1, 1, 1)));
     const auto dlg = Show();
-    EXPECT_EQ(dlg->size(), QSize(3, 2 + 86));
+    // The tabs, not the 2-pixel logo, set the top of the layout.
+    EXPECT_EQ(dlg->size(), QSize(3, QFontMetrics(CreateNavFont(15)).height() + 3 + 86));
     Render(*dlg);
 }
 

@@ -86,11 +86,42 @@ TEST_F(ProcessTest, CurrentDirectoryBeforePath) {
 }
 
 TEST_F(ProcessTest, StartsWithoutShellAndSplitsTheArguments) {
-    const QString recorder = CopyRecorder(cd.Dir(), "navrec");
+    CopyRecorder(cd.Dir(), "navrec");
     ASSERT_TRUE(StartProgram("navrec", "\"" + cd.Path("out") + "\" \"two words\" $HOME ;ls"));
     EXPECT_EQ(WaitForRecord(cd.Path("out")),
-              QStringList({recorder, cd.Path("out"), "two words", "$HOME", ";ls"}));
+              QStringList({"navrec", cd.Path("out"), "two words", "$HOME", ";ls"}));
 }
+
+struct ArgZeroCase {
+    const char* name;
+    const char* written; // "@" stands for the test's folder
+    const char* copyAs;  // where the recorder lies in the test's folder
+    bool onPath;         // the recorder's folder is on PATH rather than current
+};
+
+class ArgZero : public ProcessTest, public ::testing::WithParamInterface<ArgZeroCase> {};
+
+TEST_P(ArgZero, IsTheNameAsWritten) {
+    NavCd elsewhere;
+    const NavCd& home = GetParam().onPath ? elsewhere : cd;
+    QDir().mkpath(home.Path("tools"));
+    CopyRecorder(home.Dir(), GetParam().copyAs);
+    if (GetParam().onPath)
+        qputenv("PATH", (elsewhere.Dir() + ":" + QString::fromLocal8Bit(path)).toLocal8Bit());
+    const QString written = QString(GetParam().written).replace("@", home.Dir());
+    ASSERT_TRUE(StartProgram(written, "\"" + cd.Path("out") + "\""));
+    EXPECT_EQ(WaitForRecord(cd.Path("out")), QStringList({written, cd.Path("out")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ArgZero,
+    ::testing::Values(ArgZeroCase{"CurrentDirectory", "navrec", "navrec", false},
+                      ArgZeroCase{"Path", "navrec", "navrec", true},
+                      ArgZeroCase{"Relative", "./tools/navrec", "tools/navrec", false},
+                      ArgZeroCase{"Absolute", "@tools/navrec", "tools/navrec", false},
+                      ArgZeroCase{"Backslash", "tools\\navrec", "tools/navrec", false},
+                      ArgZeroCase{"OtherCase", "Tools\\NavRec", "tools/navrec", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProcessTest, MissingProgramIsNotStarted) {
     EXPECT_FALSE(StartProgram("no-such-program-here", "x"));

@@ -1,9 +1,15 @@
 #include "bmp_builder.h"
 #include "nav_cd.h"
+#include "nav_dc.h"
+#include "nav_icons.h"
 #include "navigator_dlg.h"
+#include "process_start.h"
 #include "qt_printers.h"
+#include "record_file.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -274,6 +280,166 @@ TEST_F(ReadingTest, PathOfMoreThan999CharactersCannotBeOpened) {
     EXPECT_EQ(Open(nameForPathOf(999))->m_nLanguages, 1);
     EXPECT_EQ(Open(nameForPathOf(1000))->m_nLanguages, 0);
 }
+
+// The colour that an icon shows in the middle when the window draws it.
+QRgb DrawnColour(const QIcon& icon) {
+    QImage canvas(32, 32, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        CNavDC dc(painter);
+        dc.DrawIcon(0, 0, icon, 32, 32);
+    }
+    return canvas.pixel(16, 16);
+}
+
+struct IconSizeCase {
+    const char* name;
+    QVector<IconImage> images;
+    QRgb shown;
+};
+
+constexpr QRgb kSmall = qRgb(200, 0, 0);
+constexpr QRgb kRight = qRgb(0, 150, 0);
+constexpr QRgb kFewColours = qRgb(0, 0, 150);
+
+class IconSize : public ReadingTest, public ::testing::WithParamInterface<IconSizeCase> {};
+
+TEST_P(IconSize, ShowsTheImageOfTheSystemSize) {
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(cd.Dir());
+    cd.Write("sizes.ico", BuildIconFile(GetParam().images));
+    cd.WriteLines("velmo.lng", QStringList{"<?lng"} + LanguageGroup("A", "a.opt", "sizes.ico"));
+    cd.WriteLines("a.opt", QStringList{"<?opt"} + ButtonGroup("b", "sizes.ico", "sizes.ico"));
+    const QIcon direct = ExtractIcon("sizes.ico");
+    const auto dlg = Open();
+    QDir::setCurrent(previous);
+
+    EXPECT_EQ(DrawnColour(direct), GetParam().shown);
+    ASSERT_EQ(dlg->m_nLanguages, 1);
+    EXPECT_EQ(DrawnColour(dlg->m_pLanguages[0].m_hIcon), GetParam().shown);
+    ASSERT_EQ(dlg->m_pLanguages[0].m_nButtons, 1);
+    EXPECT_EQ(DrawnColour(dlg->m_pLanguages[0].m_pButtons[0].m_hIconNormal), GetParam().shown);
+    EXPECT_EQ(DrawnColour(dlg->m_pLanguages[0].m_pButtons[0].m_hIconHot), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IconSize,
+    ::testing::Values(
+        IconSizeCase{"SmallFirst", {{16, 24, kSmall}, {32, 24, kRight}}, kRight},
+        IconSizeCase{"SmallLast", {{32, 24, kRight}, {16, 24, kSmall}}, kRight},
+        IconSizeCase{
+            "BetweenSmallAndLarge", {{16, 24, kSmall}, {32, 24, kRight}, {48, 24, kSmall}}, kRight},
+        IconSizeCase{"MoreColoursOfTheSameSize", {{32, 8, kFewColours}, {32, 24, kRight}}, kRight},
+        IconSizeCase{
+            "NearestWhenNoneFits", {{16, 24, kSmall}, {40, 24, kRight}, {64, 8, kSmall}}, kRight},
+        IconSizeCase{"OnlyImage", {{16, 8, kSmall}}, kSmall}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CtrlZCase {
+    const char* name;
+    QByteArray tail; // after the last line's text
+};
+
+class CtrlZ : public ReadingTest, public ::testing::WithParamInterface<CtrlZCase> {};
+
+// Lines joined by CR LF, the last one followed by the case's tail.
+QByteArray WindowsText(const QStringList& lines, const QByteArray& tail) {
+    return lines.join("\r\n").toUtf8() + tail;
+}
+
+TEST_P(CtrlZ, EndsTheLanguageAndTheOptionFile) {
+    cd.Write("velmo.lng",
+             WindowsText(QStringList{"<?lng"} + LanguageGroup("One", "one.opt"), GetParam().tail));
+    cd.Write("one.opt", WindowsText(QStringList{"<?opt"} + ButtonGroup("A"), GetParam().tail));
+    const auto dlg = Open();
+    ASSERT_EQ(dlg->m_nLanguages, 1);
+    EXPECT_EQ(dlg->m_pLanguages[0].m_strOptionFile, "one.opt");
+    ASSERT_EQ(dlg->m_pLanguages[0].m_nButtons, 1);
+    EXPECT_EQ(dlg->m_pLanguages[0].m_pButtons[0].m_strDescription, "about A");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CtrlZ,
+    ::testing::Values(
+        CtrlZCase{"AloneOnTheLastLine", "\r\n\x1A"}, CtrlZCase{"GluedToTheLastLine", "\x1A"},
+        CtrlZCase{"FollowedByALineEnd", "\r\n\x1A\r\n"}, CtrlZCase{"Twice", "\n\x1A\x1A"},
+        CtrlZCase{"GroupAfterItIsNotRead", "\r\n\x1A\r\nTwo\r\nt\r\nh\r\ni\r\nr\r\none.opt\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct NameCase {
+    const char* name;
+    const char* written;
+    QStringList files; // relative paths, created in this order
+    int found;         // index of the file that the name must find, -1 for none
+};
+
+// Names that an author wrote on Windows, for option files (next to the program), icon files
+// and programs (from the current directory).
+class WindowsName : public ::testing::TestWithParam<NameCase> {
+  protected:
+    static void MakeFolders(const NavCd& cd, const QString& file) {
+        const qsizetype slash = file.lastIndexOf(u'/');
+        if (slash > 0) ASSERT_TRUE(QDir().mkpath(cd.Path(file.left(slash))));
+    }
+};
+
+TEST_P(WindowsName, AsWrittenThenBackslashesThenAnyCase) {
+    const NameCase& c = GetParam();
+    const QColor colours[] = {qRgb(10, 0, 0), qRgb(20, 0, 0), qRgb(30, 0, 0)};
+
+    NavCd options;
+    options.WriteLines("velmo.lng", QStringList{"<?lng"} + LanguageGroup("A", c.written));
+    NavCd icons;
+    NavCd programs;
+    QStringList programPaths;
+    for (qsizetype i = 0; i < c.files.size(); ++i) {
+        const QString& file = c.files[i];
+        MakeFolders(options, file);
+        MakeFolders(icons, file);
+        MakeFolders(programs, file);
+        options.WriteLines(file, QStringList{"<?opt"} + ButtonGroup(QString("file%1").arg(i)));
+        icons.Write(file, BuildSolidIcon(colours[i].rgb()));
+        programPaths += CopyRecorder(programs.Dir(), file);
+    }
+
+    CNavigatorDlg dlg(options.ProgramFile(), QString());
+    dlg.OnInitDialog();
+    ASSERT_EQ(dlg.m_nLanguages, 1);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(icons.Dir());
+    const QIcon icon = ExtractIcon(c.written);
+    QDir::setCurrent(programs.Dir());
+    const QString program = FindProgram(c.written);
+    QDir::setCurrent(previous);
+
+    if (c.found < 0) {
+        EXPECT_EQ(dlg.m_pLanguages[0].m_nButtons, 0);
+        EXPECT_TRUE(icon.isNull());
+        EXPECT_EQ(program, "");
+        return;
+    }
+    EXPECT_EQ(dlg.m_pLanguages[0].m_nButtons, 1);
+    if (dlg.m_pLanguages[0].m_nButtons == 1)
+        EXPECT_EQ(dlg.m_pLanguages[0].m_pButtons[0].m_strLabel, QString("file%1").arg(c.found));
+    EXPECT_EQ(DrawnColour(icon), colours[c.found].rgb());
+    EXPECT_EQ(program, programPaths[c.found]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowsName,
+    ::testing::Values(
+        NameCase{"Backslash", "tools\\rec", {"tools/rec"}, 0},
+        NameCase{"OtherCase", "English.OPT", {"english.opt"}, 0},
+        NameCase{"BackslashAndCase", "Tools\\Sub\\REC", {"tools/sub/rec"}, 0},
+        NameCase{"CaseOfTheFolderOnly", "TOOLS/rec", {"tools/rec"}, 0},
+        NameCase{"AsWrittenWinsOverCase", "English.OPT", {"english.opt", "English.OPT"}, 1},
+        NameCase{"AsWrittenWinsOverBackslash", "tools\\rec", {"tools/rec", "tools\\rec"}, 1},
+        NameCase{"BackslashWinsOverCase", "Tools\\rec", {"tools/rec", "Tools/rec"}, 1},
+        NameCase{"LeadingDotFolder", ".\\Tools\\rec", {"tools/rec"}, 0},
+        NameCase{"NoSuchFile", "tools\\other", {"tools/rec"}, -1},
+        NameCase{"PartLonger", "tools\\re", {"tools/rec"}, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct PlacementCase {
     const char* name;

@@ -36,11 +36,12 @@ WindowFixture::WindowFixture() {
     WriteLanguages();
 }
 
-void WindowFixture::WriteLogo(int width, int height, bool withTable) const {
+void WindowFixture::WriteLogo(int width, int height, bool withTable, bool topDown) const {
     BmpSpec layout;
     layout.width = width;
     layout.height = height;
     layout.bitCount = withTable ? 8 : 24;
+    layout.topDown = topDown;
     cd.Write("hollent.bmp", BuildBmp(layout, {kLogoBlue, kLogoMarker}, [&](int x, int y) {
                  const bool marker = x == 0 && y == 0;
                  if (withTable) return marker ? 1u : 0u;
@@ -48,14 +49,18 @@ void WindowFixture::WriteLogo(int width, int height, bool withTable) const {
              }));
 }
 
-void WindowFixture::WriteBackground(int width, int height) const {
+void WindowFixture::WriteBackground(int width, int height, std::uint16_t bitCount,
+                                    bool topDown) const {
     BmpSpec layout;
     layout.width = width;
     layout.height = height;
-    layout.bitCount = 24;
-    cd.Write("back.bmp", BuildBmp(layout, {}, [width](int x, int) {
-                 const QRgb rgb = x == 0 ? kTileFirst : x == width - 1 ? kTileLast : kTileInside;
-                 return rgb & 0xFFFFFFu;
+    layout.bitCount = bitCount;
+    layout.topDown = topDown;
+    const QVector<QRgb> table{kTileFirst, kTileInside, kTileLast, kTileTop};
+    cd.Write("back.bmp", BuildBmp(layout, table, [&](int x, int y) {
+                 const int index = x == 0 ? 0 : x == width - 1 ? 2 : y == 0 ? 3 : 1;
+                 return bitCount <= 8 ? static_cast<std::uint32_t>(index)
+                                      : table[index] & 0xFFFFFFu;
              }));
 }
 

@@ -16,6 +16,7 @@ inline constexpr QRgb kBand = qRgb(255, 255, 240);
 inline constexpr QRgb kTileFirst = qRgb(0, 255, 0);
 inline constexpr QRgb kTileInside = qRgb(0, 0, 160);
 inline constexpr QRgb kTileLast = qRgb(255, 0, 255);
+inline constexpr QRgb kTileTop = qRgb(255, 128, 0);
 inline constexpr QRgb kNormalIcon = qRgb(0, 0, 200);
 inline constexpr QRgb kHotIcon = qRgb(200, 200, 0);
 inline constexpr QRgb kFirstLanguageIcon = qRgb(200, 0, 0);
@@ -27,8 +28,12 @@ class WindowFixture {
   public:
     WindowFixture();
 
-    void WriteLogo(int width, int height, bool withTable = true) const;
-    void WriteBackground(int width, int height) const;
+    // The logo is blue with a marker at its top left pixel; 8 bits with a table, else 24.
+    void WriteLogo(int width, int height, bool withTable = true, bool topDown = false) const;
+    // The tile's first and last columns have colours of their own, its top row between them
+    // another.
+    void WriteBackground(int width, int height, std::uint16_t bitCount = 24,
+                         bool topDown = false) const;
     void WriteLanguages() const;
 
     // Shows the dialog and lets the first paints resize it.

@@ -1,3 +1,4 @@
+#include "bmp_builder.h"
 #include "nav_dc.h"
 #include "navigator_app.h"
 #include "qt_printers.h"
@@ -6,10 +7,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -224,13 +227,13 @@ TEST_F(WindowTest, ButtonStartsItsProgramWithTheDirectory) {
 TEST_F(WindowTest, LowerCaseExitIsAProgramName) {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(cd.Dir());
-    const QString program = CopyRecorder(cd.Dir(), "exit");
+    CopyRecorder(cd.Dir(), "exit");
     const auto dlg = Show();
     const CNavButton& second = dlg->m_pCurLanguage->m_pButtons[1];
     Click(*dlg, QPoint(second.m_rc.left + 16, 270));
     const QStringList record = WaitForRecord(cd.Path("exit.txt"));
     QDir::setCurrent(previous);
-    EXPECT_EQ(record, QStringList({program, cd.Path("exit.txt")}));
+    EXPECT_EQ(record, QStringList({"exit", cd.Path("exit.txt")}));
     EXPECT_TRUE(dlg->isVisible());
 }
 
@@ -303,6 +306,136 @@ TEST_F(WindowTest, WiderLogoDoesNotWidenTheWindow) {
     const auto dlg = Show();
     EXPECT_EQ(dlg->size(), QSize(572, 100 + 86));
     EXPECT_EQ(Render(*dlg).pixel(571, 50), kLogoBlue);
+}
+
+struct PictureCase {
+    const char* name;
+    bool logoTable; // 8 bits, else 24
+    std::uint16_t tileBits;
+    bool topDown;
+};
+
+class Pictures : public WindowTest, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(Pictures, LogoAndTilesAreDrawnUpright) {
+    WriteLogo(560, 250, GetParam().logoTable, GetParam().topDown);
+    WriteBackground(64, 40, GetParam().tileBits, GetParam().topDown);
+    const auto dlg = Show();
+    ASSERT_TRUE(dlg->m_hLogo);
+    ASSERT_TRUE(dlg->m_hBackground);
+    EXPECT_EQ(dlg->m_yIcons, 256);
+    EXPECT_EQ(dlg->size(), QSize(560, 336));
+    const QImage image = Render(*dlg);
+    EXPECT_EQ(image.pixel(0, 0), kLogoMarker);
+    EXPECT_EQ(image.pixel(0, 249), kLogoBlue);
+    EXPECT_EQ(image.pixel(559, 249), kLogoBlue);
+    EXPECT_EQ(image.pixel(300, 251), kBand);
+    for (const int x : {30, 300, 520}) {
+        EXPECT_EQ(image.pixel(x, 315), kTileTop) << x;
+        EXPECT_EQ(image.pixel(x, 316), kTileInside) << x;
+        EXPECT_EQ(image.pixel(x, 335), kTileInside) << x;
+    }
+    EXPECT_EQ(image.pixel(0, 330), kTileFirst);
+    EXPECT_EQ(image.pixel(559, 330), kTileLast);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Pictures,
+                         ::testing::Values(PictureCase{"BottomUpEightBits", true, 8, false},
+                                           PictureCase{"BottomUpTwentyFourBits", false, 24, false},
+                                           PictureCase{"TopDownEightBits", true, 8, true},
+                                           PictureCase{"TopDownTwentyFourBits", false, 24, true},
+                                           PictureCase{"TopDownMixed", true, 24, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class TabsOverLogo : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+// Logo heights: 0 for none.
+TEST_P(TabsOverLogo, TabsLieInsideTheWindowAndTakeClicks) {
+    const int logoHeight = GetParam();
+    if (logoHeight > 0)
+        WriteLogo(560, logoHeight);
+    else
+        QFile::remove(cd.Path("hollent.bmp"));
+    const auto dlg = Show();
+    const int tabHeight = QFontMetrics(CreateNavFont(15)).height();
+    EXPECT_EQ(dlg->m_yIcons, std::max(logoHeight, tabHeight + 3) + 6);
+    EXPECT_EQ(dlg->height(), dlg->m_yBottom);
+    ASSERT_EQ(dlg->m_nLanguages, 3);
+    for (int i = 0; i < 3; ++i) {
+        const QRect tab = Of(dlg->m_pLanguages[i].m_rcTab);
+        EXPECT_GE(tab.top(), 0) << i;
+        EXPECT_EQ(tab.bottom() + 1, dlg->m_yIcons - 9) << i;
+        EXPECT_LE(tab.bottom() + 1, dlg->m_pCurLanguage->m_pButtons[0].m_rc.top) << i;
+    }
+    const QImage image = Render(*dlg);
+    EXPECT_EQ(image.pixel(Of(dlg->m_pLanguages[0].m_rcTab).topLeft()), qRgb(255, 204, 0));
+    Click(*dlg, Of(dlg->m_pLanguages[1].m_rcTab).center());
+    EXPECT_EQ(dlg->m_pCurLanguage, &dlg->m_pLanguages[1]);
+    EXPECT_EQ(dlg->windowTitle(), "Two title");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TabsOverLogo, ::testing::Values(0, 2, 10, 250),
+                         [](const auto& info) { return "Logo" + std::to_string(info.param); });
+
+TEST_F(WindowTest, OwnTopLevelWindowForTheTaskBar) {
+    // Another window of the application is active when the navigator is run.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    CNavigatorApp app(cd.ProgramFile(), QString());
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = dynamic_cast<CNavigatorDlg*>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        EXPECT_TRUE(dlg->isWindow());
+        EXPECT_EQ(dlg->windowType(), Qt::Window);
+        EXPECT_EQ(dlg->parentWidget(), nullptr);
+        const Qt::WindowFlags flags = dlg->windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+        EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+        ASSERT_NE(dlg->windowHandle(), nullptr);
+        EXPECT_EQ(dlg->windowHandle()->type(), Qt::Window);
+        EXPECT_EQ(dlg->windowHandle()->transientParent(), nullptr);
+        checked = true;
+        dlg->reject();
+    });
+    QTimer::singleShot(20000, [] {
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(WindowTest, NamesWrittenOnWindowsAreFound) {
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(cd.Dir());
+    QDir().mkpath(cd.Path("icons"));
+    QDir().mkpath(cd.Path("tools"));
+    cd.Write("icons/btn.ico", BuildSolidIcon(kNormalIcon));
+    cd.Write("icons/hot.ico", BuildSolidIcon(kHotIcon));
+    CopyRecorder(cd.Dir(), "tools/rec");
+    cd.WriteLines("velmo.lng", {"<?lng", "One", "One title", "Heading", "Icons\\One.ICO", "",
+                                "Options\\English.OPT"});
+    cd.Write("icons/one.ico", BuildSolidIcon(kFirstLanguageIcon));
+    QDir().mkpath(cd.Path("options"));
+    cd.WriteLines("options/english.opt", {"<?opt", "icons\\btn.ico", "ICONS\\Hot.ico", "Record",
+                                          "tools\\rec", "\"%sout.txt\"", "Records"});
+    const auto dlg = Show();
+    ASSERT_EQ(dlg->m_nLanguages, 1);
+    ASSERT_EQ(dlg->m_pCurLanguage->m_nButtons, 1);
+    const CNavButton& button = dlg->m_pCurLanguage->m_pButtons[0];
+    const QImage image = Render(*dlg);
+    EXPECT_EQ(image.pixel(129 + 16, 175 + 16), kFirstLanguageIcon);
+    EXPECT_EQ(image.pixel(IconArea(button).center()), kNormalIcon);
+    Move(*dlg, QPoint(button.m_rc.left + 16, 270));
+    EXPECT_EQ(Render(*dlg).pixel(IconArea(button).center()), kHotIcon);
+    Click(*dlg, QPoint(button.m_rc.left + 16, 270));
+    const QStringList record = WaitForRecord(cd.Path("out.txt"));
+    QDir::setCurrent(previous);
+    EXPECT_EQ(record, QStringList({"tools\\rec", cd.Path("out.txt")}));
 }
 
 } // namespace

@@ -1,0 +1,63 @@
+#!/bin/sh
+# The navigator on a real X display: a normal top-level window that no other window owns, so
+# that task bars list it, and that Esc closes.
+# Usage: x11_window_test.sh <setup program>, with the demo CD next to the program.
+set -eu
+setup=$1
+for tool in Xvfb xdotool xprop; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+navigator_pid=
+cleanup() {
+    [ -n "$navigator_pid" ] && kill "$navigator_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+
+cd "$(dirname "$setup")"
+QT_QPA_PLATFORM=xcb "$setup" >"$work/log" 2>&1 &
+navigator_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --pid "$navigator_pid" | head -n 1) || {
+    echo "FAIL: no navigator window"
+    cat "$work/log"
+    exit 1
+}
+
+properties=$(xprop -id "$window" WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE _NET_WM_STATE)
+echo "$properties"
+status=0
+echo "$properties" | grep -q '^WM_TRANSIENT_FOR:  not found' ||
+    { echo "FAIL: the window is transient for another window"; status=1; }
+echo "$properties" | grep -q '^_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL$' ||
+    { echo "FAIL: the window is not a normal top-level window"; status=1; }
+if echo "$properties" | grep -q '_NET_WM_STATE_SKIP_TASKBAR'; then
+    echo "FAIL: the window asks to be left out of the task bar"
+    status=1
+fi
+
+xdotool windowfocus --sync "$window" key Escape
+for _ in $(seq 100); do
+    kill -0 "$navigator_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$navigator_pid" 2>/dev/null; then
+    echo "FAIL: Esc did not close the navigator"
+    status=1
+else
+    navigator_pid=
+fi
+exit $status
