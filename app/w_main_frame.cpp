@@ -148,8 +148,7 @@ void w_main_frame::create_input_menu() {
     static constexpr item items[] = {
         {"Modify Input...", [](w_main_frame& f) { open_addnode(f, 3); }, false},
         {"Delete Input...", [](w_main_frame& f) { open_deletenode(f); }, false},
-        {"Delete Input in the Edit Window...", [](w_main_frame& f) { open_addnode(f, 4); },
-         false},
+        {"Delete Input in the Edit Window...", [](w_main_frame& f) { open_addnode(f, 4); }, false},
         {"Change Status...", [](w_main_frame& f) { open_addnode(f, 5); }, false},
         {nullptr, nullptr, true},
         {"Insert Equipment...", [](w_main_frame& f) { open_addnode(f, 206); }, true},

@@ -12,9 +12,8 @@ void paint_left_text(QAbstractButton& button, const QStyleOptionButton& option, 
     const QStyle* style = button.style();
     const int box_width = style->pixelMetric(
         radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth, &option, &button);
-    const int box_height =
-        style->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight,
-                           &option, &button);
+    const int box_height = style->pixelMetric(
+        radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight, &option, &button);
     // The old run time's few pixels between text and box, not the wider gap of Qt's styles: the
     // windows' texts were sized for it.
     constexpr int spacing = 3;

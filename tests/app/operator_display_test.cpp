@@ -146,12 +146,12 @@ TEST_P(RenamingAWideName, WritesWhatTheEditShows) {
     EXPECT_EQ(stored_name(30, 1), shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Leaving, RenamingAWideName,
-                         ::testing::Values(rename_case{"ByTab", leaving::tab},
-                                           rename_case{"ByClickingElsewhere",
-                                                       leaving::click_elsewhere},
-                                           rename_case{"ByEnterOnTheDefaultButton", leaving::enter}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Leaving, RenamingAWideName,
+    ::testing::Values(rename_case{"ByTab", leaving::tab},
+                      rename_case{"ByClickingElsewhere", leaving::click_elsewhere},
+                      rename_case{"ByEnterOnTheDefaultButton", leaving::enter}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The about picture inside its 1-pixel frame, as it reaches the screen; a click closes it.
 TEST_F(OperatorDisplay, AboutPictureSitsWholeInsideItsFrame) {
@@ -195,7 +195,8 @@ TEST_F(OperatorDisplay, TriggerEdgesReadWhole) {
     when_shown(w, [&] {
         for (QRadioButton* rb : {w.rb_raisingedge, w.rb_fallingedge}) {
             const QImage shown = on_screen(rb);
-            const int box = rb->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, rb);
+            const int box =
+                rb->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, rb);
             // The first column holds only the window's colour: no letter is cut at the left.
             const QRgb paper = shown.pixel(0, 0);
             int cut = 0;

@@ -115,8 +115,8 @@ TEST_P(FirstFocus, IsOnTheLowestTabNumber) {
         ASSERT_NE(focused, nullptr);
         // A list takes the focus through its text part.
         EXPECT_TRUE(focused == expected || focused->parentWidget() == expected)
-            << "focus on a " << focused->metaObject()->className() << " at "
-            << focused->x() << "," << focused->y();
+            << "focus on a " << focused->metaObject()->className() << " at " << focused->x() << ","
+            << focused->y();
     });
 }
 
@@ -138,8 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                    control(&w_config_kyv::ddlb_operationmode)},
         focus_case{"DeleteNode", make<w_deletenode>(), std::nullopt,
                    control(&w_deletenode::cb_cancel)},
-        focus_case{"AddInput", make<w_addnode>(), 401,
-                   control(&w_addnode::ddlb_equipment_type)},
+        focus_case{"AddInput", make<w_addnode>(), 401, control(&w_addnode::ddlb_equipment_type)},
         focus_case{"InstallInput", make<w_addnode>(), 202,
                    control(&w_addnode::ddlb_equipment_type)},
         // The lists are disabled here: the first edit, display-only, has the focus.

@@ -106,16 +106,17 @@ TEST_P(ExternalSyncTexts, ShowWholeAtTheLeftOfTheirButton) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, ExternalSyncTexts,
-    ::testing::Values(left_text_case{"None", &w_externalsync::rb_none, "None"},
-                      left_text_case{"RaisingEdge", &w_externalsync::rb_raisingedge, "Raising Edge"},
-                      left_text_case{"FallingEdge", &w_externalsync::rb_fallingedge,
-                                     "Falling Edge"}),
+    ::testing::Values(
+        left_text_case{"None", &w_externalsync::rb_none, "None"},
+        left_text_case{"RaisingEdge", &w_externalsync::rb_raisingedge, "Raising Edge"},
+        left_text_case{"FallingEdge", &w_externalsync::rb_fallingedge, "Falling Edge"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ExternalSyncTexts, AClickOnTheTextChoosesTheButton) {
     w_externalsync w;
     w.show();
-    QTest::mouseClick(w.rb_fallingedge, Qt::LeftButton, {}, QPoint(3, w.rb_fallingedge->height() / 2));
+    QTest::mouseClick(w.rb_fallingedge, Qt::LeftButton, {},
+                      QPoint(3, w.rb_fallingedge->height() / 2));
     EXPECT_TRUE(w.rb_fallingedge->isChecked());
     EXPECT_FALSE(w.rb_none->isChecked());
 }

@@ -552,7 +552,8 @@ TEST_P(addnode_on_the_root, NeverRewritesNorDeletesTheRoot) {
     tree.calls.clear();
     ok(w);
     EXPECT_FALSE(w.is_closed());
-    EXPECT_EQ(boxes(), strings{std::string(c.title) + ": The root of the network cannot be changed"});
+    EXPECT_EQ(boxes(),
+              strings{std::string(c.title) + ": The root of the network cannot be changed"});
     EXPECT_EQ(tree.calls, strings{});
     EXPECT_EQ(root_row(), before);
     EXPECT_EQ(count(), rows);

@@ -1,10 +1,10 @@
 #include "equipment/w_deletenode.h"
+#include "gui_fixture.h"
 #include "platform/globals.h"
 #include "platform/messagebox.h"
 #include "platform/window_units.h"
 #include "tabulon/globals.h"
 #include "tests/equipment/fake_main_frame.h"
-#include "gui_fixture.h"
 
 #include <QTest>
 #include <QTimer>

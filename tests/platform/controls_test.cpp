@@ -170,11 +170,12 @@ TEST(CheckBox, TextAtTheLeftShowsWholeBeforeTheBox) {
     pb::place(box, 691, 1261, 389, 77);
     const QImage picture = box.grab().toImage();
     const int indicator = box.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &box);
-    const QRect drawn = ink(picture, QRect(0, 0, picture.width() - indicator - 1, picture.height()));
+    const QRect drawn =
+        ink(picture, QRect(0, 0, picture.width() - indicator - 1, picture.height()));
     EXPECT_EQ(drawn.width(), text_ink(box.font(), "Connect All").width());
     EXPECT_LE(drawn.left(), 2);
-    EXPECT_FALSE(ink(picture, QRect(picture.width() - indicator, 0, indicator, picture.height()))
-                     .isEmpty());
+    EXPECT_FALSE(
+        ink(picture, QRect(picture.width() - indicator, 0, indicator, picture.height())).isEmpty());
     window.show();
     QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(3, box.height() / 2));
     EXPECT_TRUE(box.isChecked()) << "the text takes the click too";

@@ -102,7 +102,8 @@ TEST_P(LeavingTheEdit, RaisesTheChangeEventWithTheTextShown) {
 
 constexpr const char* short_text = "ABC";
 constexpr const char* fitting_text = "ABCDEFGHIJ";
-constexpr const char* wide_text = "ABCDEFGHIJKLMNOPQRSTUVWXYZ ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
+constexpr const char* wide_text =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789";
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, LeavingTheEdit,

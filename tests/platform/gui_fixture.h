@@ -65,4 +65,3 @@ QRect ink(const QImage& picture, const QRect& area);
 QRect text_ink(const QFont& font, const QString& text);
 // The separate bands of rows with ink in an area, top to bottom: the lines of a text.
 std::vector<std::pair<int, int>> ink_rows(const QImage& picture, const QRect& area);
-
