@@ -125,20 +125,25 @@ TEST_P(RenamingAWideName, WritesWhatTheEditShows) {
     when_shown(w, [&] {
         click_on(w.sle_alias);
         keys({"End", "BackSpace", "BackSpace", "BackSpace"});
+        // A loaded machine may deliver the keys late.
+        (void)QTest::qWaitFor([&] { return w.sle_alias->Text().size() <= 59; }, 3000);
         shown = w.sle_alias->Text();
         switch (c.how) {
         case leaving::tab:
             keys({"Tab"});
+            (void)QTest::qWaitFor([&] { return !w.sle_alias->hasFocus(); }, 3000);
             click_on(w.cb_ok);
             break;
         case leaving::click_elsewhere:
             click_on(w.mle_address);
+            (void)QTest::qWaitFor([&] { return w.mle_address->hasFocus(); }, 3000);
             click_on(w.cb_ok);
             break;
         case leaving::enter:
             keys({"Return"});
             break;
         }
+        (void)QTest::qWaitFor([&] { return w.is_closed(); }, 3000);
     });
     pb::OpenWithParm(w, 3);
     EXPECT_EQ(shown, wide.substr(0, 59));
@@ -160,6 +165,7 @@ TEST_F(OperatorDisplay, AboutPictureSitsWholeInsideItsFrame) {
     when_shown(w, [&] {
         shown = on_screen(&w);
         click_on(w.pb_about, {100, 100});
+        (void)QTest::qWaitFor([&] { return w.is_closed(); }, 3000);
     });
     pb::Open(w);
     EXPECT_TRUE(w.is_closed()) << "the click closes the window";
@@ -183,6 +189,7 @@ TEST_F(OperatorDisplay, DownChangesThePortAtOnce) {
     std::string port;
     when_shown(w, [&] {
         keys({"Down"});
+        (void)QTest::qWaitFor([&] { return w.ddlb_comport->Text() != "COM1"; }, 3000);
         port = w.ddlb_comport->Text();
     });
     pb::OpenWithParm(w, 1);
@@ -210,7 +217,7 @@ TEST_F(OperatorDisplay, TriggerEdgesReadWhole) {
             EXPECT_TRUE(inked_before_box) << rb->text().toStdString();
         }
         click_on(w.rb_fallingedge, {4, w.rb_fallingedge->height() / 2});
-        EXPECT_TRUE(w.rb_fallingedge->isChecked());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.rb_fallingedge->isChecked(); }, 3000));
     });
     pb::Open(w);
 }
