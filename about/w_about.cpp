@@ -6,7 +6,7 @@
 #include <cmath>
 
 w_about::w_about(QWidget* parent)
-    : pb::window({pb::window_type::response, false, false}, parent),
+    : pb::window({pb::window_type::response, false, false, true}, parent),
       pb_about(pb::placed<pb::picturebutton>(0, 0, 2180, 1908, this,
                                              QStringLiteral(":/pictures/about.bmp"))) {
     pb::place(*this, 1074, 484, 2187, 1908);

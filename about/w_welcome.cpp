@@ -6,12 +6,14 @@
 #include <QPixmap>
 
 w_welcome::w_welcome(QWidget* parent)
-    : pb::window({pb::window_type::popup, false, false}, parent),
+    : pb::window({pb::window_type::popup, false, false, true}, parent),
       p_welcome(pb::placed<QLabel>(0, 0, 2152, 1885, this)) {
     pb::place(*this, 1, 1, 2162, 1892);
     p_welcome->setPixmap(QPixmap(QStringLiteral(":/pictures/welcome.bmp")));
     p_welcome->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    p_welcome->setFrameStyle(QFrame::Box | QFrame::Plain);
+    // Drawn inside the picture's own size, the border would cover its last rows and columns.
+    p_welcome->setFrameStyle(QFrame::NoFrame);
+    border_around(p_welcome);
     p_welcome->setFocusPolicy(Qt::NoFocus);
     p_welcome->setCursor(Qt::WaitCursor);
 }

@@ -138,26 +138,38 @@ void w_main_frame::create_input_menu() {
             add_item(sub, k.text,
                      [this, k, mode = mode] { open_addnode(*this, k.list * 100 + mode); });
     }
+    // The root only takes new inputs under it: what edits or deletes the selected input itself
+    // is not offered there.
     struct item {
         const char* text;
         void (*open)(w_main_frame&);
+        bool on_root;
     };
     static constexpr item items[] = {
-        {"Modify Input...", [](w_main_frame& f) { open_addnode(f, 3); }},
-        {"Delete Input...", [](w_main_frame& f) { open_deletenode(f); }},
-        {"Delete Input in the Edit Window...", [](w_main_frame& f) { open_addnode(f, 4); }},
-        {"Change Status...", [](w_main_frame& f) { open_addnode(f, 5); }},
-        {nullptr, nullptr},
-        {"Insert Equipment...", [](w_main_frame& f) { open_addnode(f, 206); }},
-        {"Modify Equipment...", [](w_main_frame& f) { open_addnode(f, 207); }},
-        {"Configure Selector...", [](w_main_frame& f) { open_config_kyv(f); }},
+        {"Modify Input...", [](w_main_frame& f) { open_addnode(f, 3); }, false},
+        {"Delete Input...", [](w_main_frame& f) { open_deletenode(f); }, false},
+        {"Delete Input in the Edit Window...", [](w_main_frame& f) { open_addnode(f, 4); }, false},
+        {"Change Status...", [](w_main_frame& f) { open_addnode(f, 5); }, false},
+        {nullptr, nullptr, true},
+        {"Insert Equipment...", [](w_main_frame& f) { open_addnode(f, 206); }, true},
+        {"Modify Equipment...", [](w_main_frame& f) { open_addnode(f, 207); }, false},
+        {"Configure Selector...", [](w_main_frame& f) { open_config_kyv(f); }, true},
     };
     for (const auto& i : items) {
-        if (!i.text)
+        if (!i.text) {
             m_input->addSeparator();
-        else
-            add_item(m_input, i.text, [this, open = i.open] { open(*this); });
+            continue;
+        }
+        QAction* action = add_item(m_input, i.text, [this, open = i.open] { open(*this); });
+        if (!i.on_root) m_not_on_root.push_back(action);
     }
+    update_input_items();
+}
+
+void w_main_frame::update_input_items() {
+    const bool on_root = handle_of(tv_treeview->currentItem()) == root_;
+    for (QAction* action : m_not_on_root)
+        action->setEnabled(!on_root);
 }
 
 void w_main_frame::send_switch_commands() {
@@ -441,6 +453,7 @@ void w_main_frame::timerstart() {
 }
 
 void w_main_frame::selection_moved(QTreeWidgetItem* current) {
+    update_input_items();
     node* n = find(handle_of(current));
     if (!n) return;
     applicationcurrenttap = n->tap;

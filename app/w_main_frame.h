@@ -72,6 +72,8 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     QAction* m_close_kyv;
     QAction* m_fsk_mode;
     QAction* m_serialport_mode;
+    // Disabled while the root is selected.
+    std::vector<QAction*> m_not_on_root;
 
   private:
     struct node {
@@ -83,6 +85,7 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     void create_menus();
     void create_input_menu();
     void update_line_items();
+    void update_input_items();
     void build_tree();
 
     node* find(pb::long_t handle);

@@ -6,10 +6,12 @@
 #include "tabulon/globals.h"
 
 bool cmd_transmit(tabulon::tap_data tap) {
-    const auto& base = pb::deref(gestion_base, "gestion_base");
-    if (fsk_mode_active && pb::is_true(base.is_fsk(tap)))
+    // The database object is asked only by the step that needs it: with neither mode active
+    // nothing is consulted.
+    if (fsk_mode_active && pb::is_true(pb::deref(gestion_base, "gestion_base").is_fsk(tap)))
         return pb::deref(nrvxport, "nrvxport").set_tap(tap);
-    if (serialport_mode_active && pb::is_true(base.is_rs232(tap)))
+    if (serialport_mode_active &&
+        pb::is_true(pb::deref(gestion_base, "gestion_base").is_rs232(tap)))
         return pb::deref(kyvport, "kyvport").set_tap(tap);
     return false;
 }

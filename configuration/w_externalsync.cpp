@@ -1,5 +1,6 @@
 #include "configuration/w_externalsync.h"
 
+#include "platform/radiobutton.h"
 #include "platform/window_units.h"
 
 using pb::placed;
@@ -8,7 +9,6 @@ namespace {
 
 // A radio button with its label to the left, out of the Tab order.
 QRadioButton* radio(QRadioButton* button) {
-    button->setLayoutDirection(Qt::RightToLeft);
     button->setFocusPolicy(Qt::ClickFocus);
     return button;
 }
@@ -19,9 +19,9 @@ w_externalsync::w_externalsync(QWidget* parent)
     : pb::window({pb::window_type::response, true, true}, parent),
       sle_triggerdelay(placed<pb::singlelineedit>(737, 253, 247, 93, this, "0", false)),
       st_delay(placed<QLabel>(74, 253, 618, 77, "Delay after trig (msec.)", this)),
-      rb_fallingedge(radio(placed<QRadioButton>(1386, 65, 412, 77, "Falling Edge", this))),
-      rb_raisingedge(radio(placed<QRadioButton>(860, 65, 435, 77, "Raising Edge", this))),
-      rb_none(radio(placed<QRadioButton>(522, 65, 247, 77, "None", this))),
+      rb_fallingedge(radio(placed<pb::radiobutton>(1386, 65, 412, 77, this, "Falling Edge", true))),
+      rb_raisingedge(radio(placed<pb::radiobutton>(860, 65, 435, 77, this, "Raising Edge", true))),
+      rb_none(radio(placed<pb::radiobutton>(522, 65, 247, 77, this, "None", true))),
       st_triggermode(placed<QLabel>(69, 69, 357, 77, "Trigger mode", this)),
       cb_cancel(placed<QPushButton>(1939, 233, 247, 109, "Cancel", this)),
       cb_ok(placed<QPushButton>(1939, 65, 247, 109, "OK", this)) {

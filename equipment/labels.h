@@ -4,7 +4,8 @@
 
 #include <QLabel>
 
-// The labels of the editing windows: disabled, on the window's colour, Arial at the given size.
+// The labels of the editing windows: disabled, on the window's colour, Arial at the given size;
+// one tall enough for several lines wraps at word boundaries as a static text does.
 QLabel* label(pb::long_t x, pb::long_t y, pb::long_t width, pb::long_t height, const char* text,
               QWidget* parent, int points = 10);
 

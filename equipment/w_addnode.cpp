@@ -191,6 +191,8 @@ void w_addnode::open() {
         return;
     }
     const mode& m = modes[ok_mode - 1];
+    on_root_ = applicationcurrenttap.equipment_type == "root" ||
+               (applicationcurrenttap.group_no == 0 && applicationcurrenttap.tap_no == 0);
     (this->*m.event)();
     setWindowTitle(QString::fromUtf8(m.title));
     if (ok_mode == 6 || ok_mode == 7) ok_equipment = 2;
@@ -470,6 +472,11 @@ void w_addnode::show_message(const std::string& text) {
 }
 
 long_t w_addnode::cb_ok_clicked() {
+    // Only the modes that take the selected input as the parent may start from the root.
+    if (on_root_ && (ok_mode == 3 || ok_mode == 4 || ok_mode == 5 || ok_mode == 7)) {
+        show_message("The root of the network cannot be changed");
+        return 0;
+    }
     if (ok_mode == 7) {
         if (pb::is_false(base().is_kyv(tapinfo))) {
             show_message("The input is not a KYV");

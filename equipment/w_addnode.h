@@ -109,4 +109,8 @@ class w_addnode : public pb::window {
     bool store_text(const std::string& text, pb::nstring tabulon::tap_data::*field);
     std::string title() const;
     void show_message(const std::string& text);
+
+    // The selected input is the root of the network, which no mode may rewrite or delete: its
+    // type is in no list, so the lists would turn it into another equipment.
+    bool on_root_ = false;
 };

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "platform/left_text_button.h"
+
 #include <QCheckBox>
 
-#include <string>
-
-// A check box whose text may stand at the left of the box.
 namespace pb {
 
-class checkbox : public QCheckBox {
+class checkbox : public left_text_button<QCheckBox> {
   public:
-    checkbox(QWidget* parent, const std::string& text, bool left_text);
+    using left_text_button::left_text_button;
 };
 
 } // namespace pb

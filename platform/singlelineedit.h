@@ -7,7 +7,7 @@
 
 // A single-line edit with the run time's text functions. modified is raised when the operator
 // leaves the edit, or presses Enter, after changing its text. Without horizontal auto-scroll
-// the edit takes no more text than its width shows.
+// typing stops at the edit's width; a text that is already wider can still be edited.
 namespace pb {
 
 class singlelineedit : public QLineEdit {
@@ -22,8 +22,17 @@ class singlelineedit : public QLineEdit {
 
     std::function<void()> modified;
 
+  protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
   private:
     friend class visible_width;
+    QString shown_;        // the text before the change being validated
+    bool editing_ = false; // the operator is changing the text
     bool fits(const QString& text) const;
     void finish_editing();
 };

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QPainter>
 #include <QPushButton>
 
 namespace pb {
@@ -54,8 +55,27 @@ void window::closeEvent(QCloseEvent* event) {
     }
 }
 
+void window::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (!style_.border && bordered_.empty()) return;
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    if (style_.border) painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    for (const QWidget* control : bordered_)
+        if (control->isVisible()) painter.drawRect(control->geometry().adjusted(-1, -1, 0, 0));
+}
+
 void window::reject() {
     if (cancel_) cancel_->click();
+}
+
+void window::focus_first_control() {
+    for (QWidget* control : tab_controls_) {
+        if (control->isEnabled() && control->isVisibleTo(this)) {
+            control->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void tab_order(std::initializer_list<QWidget*> controls) {
@@ -65,6 +85,10 @@ void tab_order(std::initializer_list<QWidget*> controls) {
         if (previous) QWidget::setTabOrder(previous, control);
         previous = control;
     }
+    // Qt would give the focus to the first control it created, or to the default button.
+    if (controls.size() == 0) return;
+    if (auto* w = dynamic_cast<window*>((*controls.begin())->window()))
+        w->set_tab_controls(std::vector<QWidget*>(controls));
 }
 
 void Open(window& w) {
@@ -78,6 +102,7 @@ void Open(window& w) {
         return;
     }
     if (w.is_closed()) return;
+    w.focus_first_control();
     if (w.isModal())
         w.exec();
     else

@@ -5,6 +5,8 @@
 #include <QDialog>
 
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 class QAbstractButton;
 
@@ -19,6 +21,9 @@ struct window_style {
     window_type type = window_type::response;
     bool titlebar = true;
     bool controlmenu = true; // the close box
+    // A window without a title bar may keep a 1-pixel frame inside its size; its controls
+    // are placed inside the frame.
+    bool border = false;
 };
 
 class window : public QDialog {
@@ -40,17 +45,31 @@ class window : public QDialog {
     void set_default_button(QPushButton* button);
     void set_cancel_button(QAbstractButton* button);
 
+    // The window's controls in their Tab order (tab_order sets it); when the window opens the
+    // first of them that can take the focus has it.
+    void set_tab_controls(std::vector<QWidget*> controls) { tab_controls_ = std::move(controls); }
+    void focus_first_control();
+
+    bool has_border() const { return style_.border; }
+    // The window draws a 1-pixel border just outside the control, so that the control keeps
+    // its whole size for what it shows.
+    void border_around(QWidget* control) { bordered_.push_back(control); }
+
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void reject() override;
 
   private:
     window_style style_;
     QAbstractButton* cancel_ = nullptr;
+    std::vector<QWidget*> tab_controls_;
+    std::vector<QWidget*> bordered_;
     bool closed_ = false;
 };
 
-// The Tab order of a window's controls, first to last; each of them takes focus from the keyboard.
+// The Tab order of a window's controls, first to last; each of them takes focus from the keyboard,
+// and the first that can takes it when the window opens.
 void tab_order(std::initializer_list<QWidget*> controls);
 
 // Opens the window; a response window returns once it has closed.

@@ -1,5 +1,7 @@
 #include "platform/window_units.h"
 
+#include "platform/window.h"
+
 #include <QFont>
 #include <QPalette>
 #include <QWidget>
@@ -48,7 +50,12 @@ void resize_units(QWidget& widget, long_t width, long_t height) {
 }
 
 void move_units(QWidget& widget, long_t x, long_t y) {
-    widget.move(UnitsToPixels(x, axis::x), UnitsToPixels(y, axis::y));
+    QPoint at(UnitsToPixels(x, axis::x), UnitsToPixels(y, axis::y));
+    // A control's position counts from inside its window's frame.
+    if (const auto* w = dynamic_cast<const window*>(widget.parentWidget());
+        w && !widget.isWindow() && w->has_border())
+        at += QPoint(1, 1);
+    widget.move(at);
 }
 
 QFont window_font(int points) {

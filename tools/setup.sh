@@ -16,7 +16,8 @@ install_packages() {
     local wanted=(build-essential cmake ninja-build pkg-config
         qt6-base-dev qt6-serialport-dev libgl-dev fonts-liberation
         unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3 python3
-        postgresql libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+        postgresql libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+        xvfb xdotool)
     local missing=()
     for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -61,8 +61,9 @@ std::optional<PortSettings> portSettingsFor(const char* com, const char* parity,
     if (std::find(standardRates.begin(), standardRates.end(), baudRate) == standardRates.end())
         return std::nullopt;
     settings.baudRate = baudRate;
-    if (timeoutMs < 1) return std::nullopt;
-    settings.timeoutMs = timeoutMs;
+    // A time-out of 0 asks for the shortest wait the line has, not for a line that never opens.
+    if (timeoutMs < 0) return std::nullopt;
+    settings.timeoutMs = std::max(timeoutMs, 1);
     return settings;
 }
 

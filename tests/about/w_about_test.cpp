@@ -63,7 +63,7 @@ TEST_F(About, OpensCentredOverTheMainWindowAtThePicturesSize) {
     const auto height = pb::PixelsToUnits(473, axis::y);
     EXPECT_EQ(geometry, QRect(pb::UnitsToPixels(100 + (3000 - width) / 2, axis::x),
                               pb::UnitsToPixels(200 + (2500 - height) / 2, axis::y), 473, 473));
-    EXPECT_EQ(button, QRect(0, 0, 471, 471));
+    EXPECT_EQ(button, QRect(1, 1, 471, 471)) << "inside the window's frame";
     EXPECT_TRUE(boxes.shown.empty());
 }
 

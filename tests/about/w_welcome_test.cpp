@@ -46,11 +46,10 @@ TEST_F(Welcome, PictureSizeAtTheTopLeftCorner) {
     pb::Open(w);
     EXPECT_EQ(w.pos(), QPoint(pb::UnitsToPixels(1, axis::x), pb::UnitsToPixels(1, axis::y)));
     EXPECT_EQ(w.size(), QSize(473, 473));
-    EXPECT_EQ(w.p_welcome->geometry(), QRect(0, 0, 471, 471));
+    EXPECT_EQ(w.p_welcome->geometry(), QRect(1, 1, 471, 471)) << "inside the window's frame";
     EXPECT_TRUE(w.p_welcome->isVisible());
     EXPECT_EQ(w.p_welcome->pixmap().size(), QSize(471, 471));
     EXPECT_FALSE(w.p_welcome->hasScaledContents());
-    EXPECT_NE(w.p_welcome->frameShape(), QFrame::NoFrame);
     EXPECT_EQ(w.p_welcome->cursor().shape(), Qt::WaitCursor);
     EXPECT_EQ(w.p_welcome->focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);

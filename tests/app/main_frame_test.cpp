@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QTreeWidget>
 
+#include <cctype>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -426,5 +427,68 @@ TEST_F(MainFrame, LineItemsGoToTheMainProgramsLines) {
          {frame->m_open_nrvx, frame->m_close_nrvx, frame->m_open_kyv, frame->m_close_kyv})
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
 }
+
+struct root_item_case {
+    const char* path; // the menu item under "Input", a submenu's item after a slash
+    bool on_root;
+};
+
+void PrintTo(const root_item_case& c, std::ostream* os) {
+    *os << c.path;
+}
+
+class InputMenuOnTheRoot : public MainFrame, public ::testing::WithParamInterface<root_item_case> {
+  protected:
+    QAction* action(const std::string& path) {
+        QMenu* menu = frame->m_input;
+        std::string rest = path;
+        for (auto slash = rest.find('/'); slash != std::string::npos; slash = rest.find('/')) {
+            menu = find(menu, rest.substr(0, slash))->menu();
+            rest = rest.substr(slash + 1);
+        }
+        return find(menu, rest);
+    }
+    QAction* find(QMenu* menu, const std::string& text) {
+        for (QAction* a : menu->actions())
+            if (a->text().toStdString() == text) return a;
+        ADD_FAILURE() << "no menu item " << text;
+        return menu->menuAction();
+    }
+};
+
+// The root takes new inputs under it; what would rewrite or delete it is not offered there.
+TEST_P(InputMenuOnTheRoot, OffersOnlyWhatTakesTheRootAsTheParent) {
+    const auto& c = GetParam();
+    QAction* a = action(c.path);
+    frame->tv_treeview->setCurrentItem(nullptr);
+    frame->tv_treeview->setCurrentItem(frame->tv_treeview->topLevelItem(0));
+    ASSERT_EQ(applicationcurrentitem, frame->root_item());
+    EXPECT_EQ(a->isEnabled(), c.on_root);
+    frame->tv_selectitem(item(10, 3));
+    ASSERT_EQ(applicationcurrentitem, item(10, 3));
+    EXPECT_TRUE(a->isEnabled()) << "on any other input";
+    frame->tv_selectitem(frame->root_item());
+    EXPECT_EQ(a->isEnabled(), c.on_root) << "back on the root";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menus, InputMenuOnTheRoot,
+    ::testing::Values(root_item_case{"Add Input/Spectrum Analyser...", true},
+                      root_item_case{"Add Input/Any Equipment...", true},
+                      root_item_case{"Install Input/Test Point Selector...", true},
+                      root_item_case{"Install Input/Quivera Module...", true},
+                      root_item_case{"Modify Input...", false},
+                      root_item_case{"Delete Input...", false},
+                      root_item_case{"Delete Input in the Edit Window...", false},
+                      root_item_case{"Change Status...", false},
+                      root_item_case{"Insert Equipment...", true},
+                      root_item_case{"Modify Equipment...", false},
+                      root_item_case{"Configure Selector...", true}),
+    [](const auto& info) {
+        std::string name;
+        for (char ch : std::string(info.param.path))
+            if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+        return name;
+    });
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "tests/communication/config_line_fixture.h"
 #include "tests/communication/expect_message.h"
 
+#include <fstream>
+
 #include <unistd.h>
 
 namespace {
@@ -61,6 +63,15 @@ TEST_F(Rs232LineTest, CloseOfAClosedLineIsRefusedAndKeepsTheLastResult) {
     EXPECT_FALSE(line.close());
     EXPECT_EQ(line.erreur, closed);
     expectOnlyMessage(messages, "Port not opened");
+}
+
+// The port window takes a time-out of 0 and writes it; the line must still open.
+TEST_F(Rs232LineTest, TimeOutOfZeroOpensWithTheShortestWait) {
+    startSelector();
+    std::ofstream(inifile) << "[ZUN KO]\nCOM_PORT=COM1\nCOM_TIME_OUT=0\n";
+    ASSERT_TRUE(line.open());
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(line.close());
 }
 
 TEST_F(Rs232LineTest, DefaultsOpenTheLineWhenTheFileNamesNothing) {

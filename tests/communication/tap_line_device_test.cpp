@@ -145,6 +145,19 @@ TEST_F(TapLineDeviceTest, PortThatCannotBeOpenedAsksToCheckTheCableAndTheControl
                       "NRV7/9 serial port");
 }
 
+// The port window takes a time-out of 0 and writes it; both lines must still open.
+TEST_F(TapLineDeviceTest, TimeOutOfZeroOpensWithTheShortestWait) {
+    auto& device = startDevice({});
+    std::ofstream(nrvx.filename) << "[NRV-7/9]\nCOM_PORT=COM1\nCOM_TIME_OUT=0\n"
+                                    "[KYV]\nCOM_PORT=COM1\nCOM_TIME_OUT=0\n";
+    ASSERT_TRUE(nrvx.open());
+    ASSERT_TRUE(nrvx.close());
+    ASSERT_TRUE(kyv.open());
+    EXPECT_TRUE(kyv.set_tap(tapInput("kyv16", "RS232", "ON")));
+    ASSERT_TRUE(device.waitForReceived(1, 5s));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
 TEST_F(TapLineDeviceTest, DefaultsOpenTheLineWhenTheFileNamesNothing) {
     startDevice({});
     kyv.filename = "/nonexistent/lines.ini";

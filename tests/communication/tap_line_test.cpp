@@ -435,4 +435,43 @@ TEST_F(TapLineTest, RoutingToAMissingLineIsAnObjectError) {
     std::tie(fsk_mode_active, serialport_mode_active, nrvxport, kyvport) = saved;
 }
 
+struct asking_case {
+    const char* name;
+    bool fsk_mode;
+    bool serial_mode;
+    bool asks_the_database;
+};
+
+void PrintTo(const asking_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RoutingWithoutADatabaseObject : public TapLineTest,
+                                      public ::testing::WithParamInterface<asking_case> {};
+
+// Each step asks the database object only once its mode is active, so with neither mode the
+// command is simply not sent.
+TEST_P(RoutingWithoutADatabaseObject, AsksItOnlyInAStepWhoseModeIsActive) {
+    const auto& c = GetParam();
+    const auto saved = std::make_tuple(fsk_mode_active, serialport_mode_active);
+    fsk_mode_active = c.fsk_mode;
+    serialport_mode_active = c.serial_mode;
+    gestion_base = nullptr;
+    for (const char* control : {"FSK", "RS232", "PASSIVE"}) {
+        if (c.asks_the_database)
+            EXPECT_THROW(cmd_transmit(tapInput("kyv16", control, "ON")), pb::object_error)
+                << control;
+        else
+            EXPECT_FALSE(cmd_transmit(tapInput("kyv16", control, "ON"))) << control;
+    }
+    EXPECT_TRUE(stub->commands.empty());
+    std::tie(fsk_mode_active, serialport_mode_active) = saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RoutingWithoutADatabaseObject,
+                         ::testing::Values(asking_case{"NeitherMode", false, false, false},
+                                           asking_case{"FskMode", true, false, true},
+                                           asking_case{"SerialMode", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/globals.h"
 #include "platform/window_units.h"
 
+#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -64,16 +65,60 @@ TEST(ExternalSyncLayout, ControlsStandWhereTheirUnitsSay) {
         {w.cb_cancel, "Cancel", pixels(1939, 233, 247, 109)},
         {w.cb_ok, "OK", pixels(1939, 65, 247, 109)},
     });
-    for (auto* rb : {w.rb_fallingedge, w.rb_raisingedge, w.rb_none}) {
-        EXPECT_EQ(rb->layoutDirection(), Qt::RightToLeft) << "label left of the button";
+    for (auto* rb : {w.rb_fallingedge, w.rb_raisingedge, w.rb_none})
         EXPECT_FALSE(rb->focusPolicy() & Qt::TabFocus);
-    }
     EXPECT_TRUE(w.rb_none->isChecked());
     w.rb_raisingedge->click();
     EXPECT_FALSE(w.rb_none->isChecked());
     EXPECT_TRUE(w.cb_ok->isDefault());
     EXPECT_EQ(tab_chain(w.cb_ok),
               (std::vector<QWidget*>{w.cb_ok, w.sle_triggerdelay, w.cb_cancel}));
+}
+
+struct left_text_case {
+    const char* name;
+    QRadioButton* w_externalsync::*button;
+    const char* text;
+};
+
+void PrintTo(const left_text_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ExternalSyncTexts : public ::testing::TestWithParam<left_text_case> {};
+
+// What the operator reads: the whole text at the left, the round button at the right.
+TEST_P(ExternalSyncTexts, ShowWholeAtTheLeftOfTheirButton) {
+    const auto& c = GetParam();
+    w_externalsync w;
+    QRadioButton* rb = w.*c.button;
+    const QImage picture = rb->grab().toImage();
+    const int box = rb->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, rb);
+    const QRect drawn = ink(picture, QRect(0, 0, picture.width() - box - 1, picture.height()));
+    const QRect whole = text_ink(rb->font(), QString::fromLatin1(c.text));
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_EQ(drawn.width(), whole.width()) << "part of the text is cut off";
+    EXPECT_EQ(drawn.height(), whole.height());
+    EXPECT_LE(drawn.left(), 2) << "the text starts at the left edge";
+    EXPECT_FALSE(ink(picture, QRect(picture.width() - box, 0, box, picture.height())).isEmpty())
+        << "the button stands at the right";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, ExternalSyncTexts,
+    ::testing::Values(
+        left_text_case{"None", &w_externalsync::rb_none, "None"},
+        left_text_case{"RaisingEdge", &w_externalsync::rb_raisingedge, "Raising Edge"},
+        left_text_case{"FallingEdge", &w_externalsync::rb_fallingedge, "Falling Edge"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExternalSyncTexts, AClickOnTheTextChoosesTheButton) {
+    w_externalsync w;
+    w.show();
+    QTest::mouseClick(w.rb_fallingedge, Qt::LeftButton, {},
+                      QPoint(3, w.rb_fallingedge->height() / 2));
+    EXPECT_TRUE(w.rb_fallingedge->isChecked());
+    EXPECT_FALSE(w.rb_none->isChecked());
 }
 
 } // namespace

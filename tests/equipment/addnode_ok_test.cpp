@@ -516,3 +516,56 @@ TEST_F(addnode_no_selectors, InsertEquipmentOfATypeThatIsNoSelectorInsertsNothin
     EXPECT_EQ(count(), "2");
     EXPECT_FALSE(showunconnectedinput);
 }
+
+namespace {
+
+struct root_case {
+    const char* name;
+    double parm;
+    const char* title;
+};
+
+void PrintTo(const root_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class addnode_on_the_root : public addnode_test, public ::testing::WithParamInterface<root_case> {
+  protected:
+    std::string root_row() {
+        std::string row;
+        for (const char* column : {"equipment_type", "sys_alias1", "sys_alias2", "sys_alias3",
+                                   "sys_status", "base_status", "sys_up_date"})
+            row += column + std::string("=") + stored(column, 0, 0).value_or("null") + " ";
+        return row;
+    }
+};
+
+} // namespace
+
+// The root's type is in no list, so the lists turn the window's copy into another equipment;
+// OK must not write that copy over the root, nor delete the root.
+TEST_P(addnode_on_the_root, NeverRewritesNorDeletesTheRoot) {
+    const auto& c = GetParam();
+    const std::string before = root_row();
+    const std::string rows = count();
+    w_addnode& w = open(c.parm, 0, 0);
+    tree.calls.clear();
+    ok(w);
+    EXPECT_FALSE(w.is_closed());
+    EXPECT_EQ(boxes(),
+              strings{std::string(c.title) + ": The root of the network cannot be changed"});
+    EXPECT_EQ(tree.calls, strings{});
+    EXPECT_EQ(root_row(), before);
+    EXPECT_EQ(count(), rows);
+    w.cb_cancel->click();
+    EXPECT_TRUE(w.is_closed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, addnode_on_the_root,
+    ::testing::Values(root_case{"ModifyInput", 3, "GENERAL:  Modify Input"},
+                      root_case{"ModifyInputOfAKind", 103, "SPECTRUM ANALYSER:  Modify Input"},
+                      root_case{"DeleteInput", 4, "GENERAL:  Delete Input"},
+                      root_case{"ChangeStatus", 5, "GENERAL:  Change Status"},
+                      root_case{"ModifyEquipment", 207, "TEST POINT SELECTOR:  Modify Equipment"}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -1,5 +1,8 @@
 #include "addnode_fixture.h"
 
+#include <QImage>
+#include <QStyle>
+
 #include "platform/globals.h"
 #include "platform/window_units.h"
 #include "tabulon/globals.h"
@@ -269,7 +272,18 @@ TEST_F(addnode_test, LayoutAndKeyboard) {
     EXPECT_TRUE(w.cb_ok->isDefault());
     EXPECT_FALSE(w.st_group->isEnabled());
     EXPECT_EQ(w.font().family(), "Arial");
-    EXPECT_EQ(w.cbx_connect->layoutDirection(), Qt::RightToLeft) << "text left of the box";
+    {
+        const QImage shown = w.cbx_connect->grab().toImage();
+        const auto inked = [&](int from, int to) {
+            for (int x = from; x < to; ++x)
+                for (int y = 0; y < shown.height(); ++y)
+                    if (shown.pixel(x, y) != shown.pixel(0, 0)) return true;
+            return false;
+        };
+        const int box = w.cbx_connect->style()->pixelMetric(QStyle::PM_IndicatorWidth);
+        EXPECT_TRUE(inked(0, shown.width() / 2)) << "text left of the box";
+        EXPECT_TRUE(inked(shown.width() - box, shown.width())) << "box at the right";
+    }
     const std::vector<QWidget*> expected{
         w.ddlb_equipment_type, w.ddlb_control,  w.ddlb_status, w.sle_group,   w.sle_tap,
         w.sle_parentgroup,     w.sle_parenttap, w.sle_alias,   w.mle_address, w.mle_notes,

@@ -1,4 +1,5 @@
 #include "equipment/w_deletenode.h"
+#include "gui_fixture.h"
 #include "platform/globals.h"
 #include "platform/messagebox.h"
 #include "platform/window_units.h"
@@ -69,6 +70,22 @@ TEST_F(DeleteNodeTest, ShowsTheSelectedInput) {
         window.cb_cancel->click();
     });
     pb::Open(window);
+}
+
+// The question runs onto a second line as a static text does, with nothing cut at the right.
+TEST_F(DeleteNodeTest, QuestionWrapsOntoTwoLines) {
+    window.show();
+    const QImage picture = window.st_reallydelete->grab().toImage();
+    const auto lines = ink_rows(picture, picture.rect());
+    ASSERT_EQ(lines.size(), 2u) << "lines of text";
+    EXPECT_GT(lines[0].first, 0);
+    EXPECT_LT(lines[1].second, picture.height());
+    EXPECT_LT(ink(picture, picture.rect()).right(), picture.width() - 1);
+    const QFontMetrics metrics(window.st_reallydelete->font());
+    EXPECT_GT(metrics.horizontalAdvance("Do you really want to delete this input?"),
+              picture.width())
+        << "the text needs two lines";
+    window.Close();
 }
 
 TEST_F(DeleteNodeTest, EmptyNameShowsNothingAfterTheLabel) {

@@ -1,16 +1,19 @@
 #include "gui_fixture.h"
 
+#include "platform/checkbox.h"
 #include "platform/dropdownlist.h"
 #include "platform/globals.h"
 #include "platform/main_frame.h"
 #include "platform/pointer.h"
 #include "platform/runtime_error.h"
 #include "platform/singlelineedit.h"
+#include "platform/window_units.h"
 
 #include "fake_main_frame.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 namespace {
@@ -157,6 +160,25 @@ TEST(SingleLineEdit, WithoutAutoScrollTakesNoMoreThanItsWidthShows) {
     EXPECT_GT(kept.size(), 2);
     EXPECT_LT(kept.size(), 20);
     EXPECT_LE(edit.fontMetrics().horizontalAdvance(kept), 60);
+}
+
+// "Connect All" as the editing window places it: text at the left, whole, box at the right.
+TEST(CheckBox, TextAtTheLeftShowsWholeBeforeTheBox) {
+    QWidget window;
+    window.setFont(pb::window_font());
+    pb::checkbox box(&window, "Connect All", true);
+    pb::place(box, 691, 1261, 389, 77);
+    const QImage picture = box.grab().toImage();
+    const int indicator = box.style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &box);
+    const QRect drawn =
+        ink(picture, QRect(0, 0, picture.width() - indicator - 1, picture.height()));
+    EXPECT_EQ(drawn.width(), text_ink(box.font(), "Connect All").width());
+    EXPECT_LE(drawn.left(), 2);
+    EXPECT_FALSE(
+        ink(picture, QRect(picture.width() - indicator, 0, indicator, picture.height())).isEmpty());
+    window.show();
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(3, box.height() / 2));
+    EXPECT_TRUE(box.isChecked()) << "the text takes the click too";
 }
 
 TEST(Pointer, OneArrowUndoesAnyNumberOfHourGlasses) {

@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTimer>
+
+#include <map>
 
 void gui_fixture::SetUp() {
     previous_ = pb::set_message_service(&boxes);
@@ -87,4 +90,58 @@ void expect_placed(const std::vector<placement>& controls) {
         if (auto* e = qobject_cast<QLineEdit*>(c.control)) text = e->text();
         EXPECT_EQ(text, c.text);
     }
+}
+
+namespace {
+
+QRgb background(const QImage& picture, const QRect& area) {
+    std::map<QRgb, int> seen;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++seen[picture.pixel(x, y)];
+    QRgb most = 0;
+    int count = -1;
+    for (const auto& [colour, n] : seen)
+        if (n > count) std::tie(most, count) = std::tie(colour, n);
+    return most;
+}
+
+} // namespace
+
+QRect ink(const QImage& picture, const QRect& area) {
+    const QRgb paper = background(picture, area);
+    QRect found;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (picture.pixel(x, y) != paper) found |= QRect(x, y, 1, 1);
+    return found;
+}
+
+QRect text_ink(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    QImage picture(metrics.horizontalAdvance(text) + 40, metrics.height() + 20,
+                   QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(20, 10 + metrics.ascent(), text);
+    }
+    return ink(picture, picture.rect());
+}
+
+std::vector<std::pair<int, int>> ink_rows(const QImage& picture, const QRect& area) {
+    const QRgb paper = background(picture, area);
+    std::vector<std::pair<int, int>> bands;
+    bool in_band = false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        bool inked = false;
+        for (int x = area.left(); x <= area.right() && !inked; ++x)
+            inked = picture.pixel(x, y) != paper;
+        if (inked && !in_band) bands.emplace_back(y, y);
+        if (inked) bands.back().second = y;
+        in_band = inked;
+    }
+    return bands;
 }

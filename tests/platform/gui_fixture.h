@@ -3,6 +3,8 @@
 #include "platform/messagebox.h"
 #include "platform/window.h"
 
+#include <QFont>
+#include <QImage>
 #include <QRect>
 #include <QString>
 #include <QTemporaryDir>
@@ -11,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A window test: boxes are recorded, the INI file lies in a fresh folder, the main program's
@@ -54,3 +57,11 @@ void expect_placed(const std::vector<placement>& controls);
 
 // The window's controls that the Tab key reaches, in their Tab order from the given one round.
 std::vector<QWidget*> tab_chain(QWidget* first);
+
+// The columns and rows of an area of a picture that hold a colour other than the area's most
+// common one (the background): where text or lines were drawn. Empty when nothing was.
+QRect ink(const QImage& picture, const QRect& area);
+// The ink of a text drawn alone, in black on white, with the font.
+QRect text_ink(const QFont& font, const QString& text);
+// The separate bands of rows with ink in an area, top to bottom: the lines of a text.
+std::vector<std::pair<int, int>> ink_rows(const QImage& picture, const QRect& area);

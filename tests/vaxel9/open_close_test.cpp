@@ -63,7 +63,7 @@ const OpenCase refusedOpenCases[] = {
     {"WordOfNine", "COM1", "NONE", 1, 9, 19200, 100, 1},
     {"BaudZero", "COM1", "NONE", 1, 8, 0, 100, 1},
     {"BaudUnusual", "COM1", "NONE", 1, 8, 19201, 100, 1},
-    {"TimeOutZero", "COM1", "NONE", 1, 8, 19200, 0, 1},
+    {"TimeOutNegative", "COM1", "NONE", 1, 8, 19200, -1, 1},
     {"AnswerFlagMinusOne", "COM1", "NONE", 1, 8, 19200, 100, -1},
 };
 

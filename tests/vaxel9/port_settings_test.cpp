@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -49,7 +50,7 @@ const SettingsCase settingsCases[] = {
     {"ZeroBaud", "COM1", "NONE", 1, 8, 0, 100, false},
     {"NegativeBaud", "COM1", "NONE", 1, 8, -9600, 100, false},
     {"OddBaud", "COM1", "NONE", 1, 8, 12345, 100, false},
-    {"ZeroTimeOut", "COM1", "NONE", 1, 8, 19200, 0, false},
+    {"ZeroTimeOutIsTheShortestWait", "COM1", "NONE", 1, 8, 19200, 0, true, "/dev/ttyS0"},
     {"NegativeTimeOut", "COM1", "NONE", 1, 8, 19200, -1, false},
 };
 
@@ -70,7 +71,8 @@ TEST_P(PortSettingsTest, MapsOpenArgumentsToThePort) {
         vaxel9::portSettingsFor(c.com, c.parity, c.stopBits, c.dataBits, c.baudRate, c.timeoutMs);
     ASSERT_EQ(settings.has_value(), c.valid);
     if (!c.valid) return;
-    EXPECT_EQ(settings->timeoutMs, c.timeoutMs);
+    // 0 asks for the shortest wait, one millisecond.
+    EXPECT_EQ(settings->timeoutMs, std::max(c.timeoutMs, 1));
 
     QSerialPort port;
     settings->applyTo(port);
