@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+namespace pb {
+class write_transaction;
+}
+
 namespace tabulon {
 
 // The tap database: the network's six tables in memory row sets from opendatabase to
@@ -89,8 +93,8 @@ class db_adressable {
   private:
     pb::datastore& system_vmx();
     long_t find_key(pb::nlong group_no, pb::nlong tap_no);
-    // Sends the row set's pending change and commits it, or rolls it back.
-    long_t send_write(const std::string& function_name);
+    // Sends the row set's pending change and commits it, or rolls it back; the result code.
+    long_t send_write(pb::write_transaction& write, const std::string& function_name);
 
     int key_index_ = -1;
     int parent_index_ = -1;
