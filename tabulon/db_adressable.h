@@ -54,6 +54,10 @@ class db_adressable {
     long_t settap(tap_data& tap);
     long_t inserttap(tap_data& tap);
     long_t deletetap(tap_data& tap);
+    // 1 done; -1 the source is not from the database, -2 the target already is; the insert's
+    // own result when the new row was not written (nothing changed); -3 when the new row was
+    // written but a child kept its old parent or the old row could not be deleted: what was
+    // written stays written, and the row set shows what the table holds.
     long_t movetap(tap_data& from_tap, tap_data& to_tap);
 
     // code lists, defaults and the placement rule
