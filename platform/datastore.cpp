@@ -848,11 +848,8 @@ long_t datastore::setitem(long_t r, int column, cell value) {
                     (col.type == coltype::date && std::holds_alternative<date>(value));
         if (!fits) return -1;
     }
-    auto* c = cells_of(id);
-    // A column set to what it holds is no change: it is not sent, and a value that the row
-    // holds only approximately is not replaced by its approximation.
-    if (c[column - 1].value() == value) return 1;
     index_remove(id, column);
+    auto* c = cells_of(id);
     if (!s.is_new && !s.original)
         s.original = std::make_unique<std::vector<stored_cell>>(c, c + width_);
     c[column - 1].assign(value);

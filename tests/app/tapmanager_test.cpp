@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -39,7 +40,10 @@ run_result run_on_display(const std::string& ini, const std::string& box) {
         "w=$(timeout 30 xdotool search --sync --name \"^$2$\" | head -n 1); "
         "if [ -n \"$w\" ]; then echo box shown; xdotool windowfocus --sync $w key Return; "
         "else kill $p; fi; wait $p";
-    return run_command("env -u QT_QPA_PLATFORM timeout 90 xvfb-run -a sh -c '" + script + "' " +
+    // Test processes that run at once start looking for a free display at different numbers.
+    const std::string display = std::to_string(100 + getpid() % 800);
+    return run_command("env -u QT_QPA_PLATFORM timeout 90 xvfb-run -a -n " + display + " sh -c '" +
+                       script + "' " +
                        TAPMANAGER_PROGRAM + " '" + ini + "' '" + box + "'");
 }
 

@@ -231,6 +231,8 @@ struct move_step {
     const char* old_rows;
 };
 
+void PrintTo(const move_step& s, std::ostream* os) { *os << s.blocked << " refused"; }
+
 class MoveStepFailure : public WriteFailure, public ::testing::WithParamInterface<move_step> {};
 
 TEST_P(MoveStepFailure, IsReported) {
