@@ -1,7 +1,10 @@
 #include "network_test.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 using namespace testing_support;
 using tabulon::db_adressable;
@@ -11,6 +14,14 @@ using tabulon::new_input;
 namespace {
 
 using table_rows = std::vector<std::vector<std::optional<std::string>>>;
+
+// Every row as the row set shows it.
+std::vector<tap_data> rows_in_memory(db_adressable& db) {
+    std::vector<tap_data> out;
+    for (long r = 1; r <= db.gds_system_vmx->rowcount(); ++r)
+        db.extracttapdata(r, out.emplace_back());
+    return out;
+}
 
 // Writes that fail after the row set changed, on the demo network: whatever the failure, the
 // table and the row set afterwards hold what they held before, no transaction is left open and
@@ -25,16 +36,7 @@ class WriteFailure : public OpenNetwork {
     table_rows table() {
         return net.sql().rows("SELECT * FROM system_vmx ORDER BY sys_group_no, sys_tap_no");
     }
-    // Every row as the row set shows it.
-    std::vector<tap_data> memory() {
-        std::vector<tap_data> out;
-        for (long r = 1; r <= db.gds_system_vmx->rowcount(); ++r) {
-            tap_data tap;
-            db.extracttapdata(r, tap);
-            out.push_back(tap);
-        }
-        return out;
-    }
+    std::vector<tap_data> memory() { return rows_in_memory(db); }
 
     // Makes every COMMIT of the program fail until released: on SQLite a second connection
     // holds a read transaction, on PostgreSQL a deferred trigger refuses the operations named.
@@ -171,6 +173,24 @@ const write_path write_paths[] = {
 };
 
 bool is_setter(const write_path& p) { return std::string(p.name).rfind("set", 0) == 0 && std::string(p.name) != "settap"; }
+
+// A write on a connection that the server no longer serves: -1 (a setter still answers true)
+// with the driver's text shown, and memory as before.
+void expect_write_fails_keeping_memory(db_adressable& db, const write_path& path,
+                                       const pb::recording_message_service& messages) {
+    const auto before = rows_in_memory(db);
+    const auto shown = messages.shown.size();
+    tap_data tap = path.record(db);
+    EXPECT_EQ(path.write(db, tap), is_setter(path) ? 1 : -1);
+    ASSERT_EQ(messages.shown.size(), shown + 1);
+    const auto& box = messages.shown.back();
+    EXPECT_EQ(box.title, path.box_title);
+    EXPECT_EQ(box.text.rfind("ERROR(", 0), 0u) << box.text;
+    EXPECT_GT(box.text.size(), std::string("ERROR(0) ").size());
+    EXPECT_EQ(rows_in_memory(db), before);
+    EXPECT_EQ(db.gds_system_vmx->modifiedcount(), 0);
+    EXPECT_EQ(db.gds_system_vmx->deletedcount(), 0);
+}
 
 TEST_F(WriteFailure, FailedCommitIsRolledBackAndTheRowSetPutBack) {
     db.messageactive(true);
@@ -419,26 +439,110 @@ TEST_F(WriteFailure, ServerGoneAwayGivesAnErrorAndKeepsMemory) {
     db.messageactive(true);
     net.sql().exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
                    "current_database() AND pid <> pg_backend_pid()");
-    for (int attempt = 1; attempt <= 2; ++attempt) {
+    for (int attempt = 1; attempt <= 2; ++attempt)
         for (const auto& path : write_paths) {
             SCOPED_TRACE(std::string(path.name) + " attempt " + std::to_string(attempt));
-            net.messages.shown.clear();
             const auto table_before = table();
-            const auto memory_before = memory();
-            tap_data tap = path.record(db);
-            const long r = path.write(db, tap);
-            EXPECT_EQ(r, is_setter(path) ? 1 : -1);
-            ASSERT_FALSE(net.messages.shown.empty());
-            EXPECT_EQ(net.messages.shown[0].title, path.box_title);
-            EXPECT_EQ(net.messages.shown[0].text.rfind("ERROR(", 0), 0u)
-                << net.messages.shown[0].text;
-            EXPECT_GT(net.messages.shown[0].text.size(), std::string("ERROR(0) ").size());
+            expect_write_fails_keeping_memory(db, path, net.messages);
             EXPECT_EQ(table(), table_before);
-            EXPECT_EQ(memory(), memory_before);
-            EXPECT_EQ(db.gds_system_vmx->modifiedcount(), 0);
-            EXPECT_EQ(db.gds_system_vmx->deletedcount(), 0);
         }
+}
+
+// A PostgreSQL server of this test alone, on loopback, that the test can stop and start again.
+class private_server {
+  public:
+    private_server() {
+        dir_ = scratch_dir() + "/private-pg";
+        run("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'" +
+            (getuid() == 0 ? " && chown postgres: '" + dir_ + "'" : std::string()));
+        bin_ = "$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)";
+        as_ = getuid() == 0 ? "runuser -u postgres -- " : "";
+        port_ = 56000 + getpid() % 4000;
+        ok_ = run(as_ + bin_ + "/initdb -D '" + dir_ + "/db' -U postgres --auth=trust -E UTF8 "
+                                                       "--no-sync >/dev/null") &&
+              start() &&
+              run(as_ + bin_ + "/psql -q -h '" + dir_ + "' -p " + std::to_string(port_) +
+                  " -U postgres -d postgres -c 'CREATE ROLE \"DBA\" LOGIN' -c "
+                  "'CREATE DATABASE kyvprivate OWNER \"DBA\"' >/dev/null");
     }
+    ~private_server() {
+        stop();
+        run("rm -rf '" + dir_ + "'");
+    }
+    bool ok() const { return ok_; }
+    int port() const { return port_; }
+    bool start() {
+        return run(as_ + bin_ + "/pg_ctl -D '" + dir_ + "/db' -l '" + dir_ + "/log' -w -o \"-c " +
+                   "listen_addresses=127.0.0.1 -p " + std::to_string(port_) + " -k " + dir_ +
+                   " -c fsync=off\" start >/dev/null");
+    }
+    bool stop() {
+        return run(as_ + bin_ + "/pg_ctl -D '" + dir_ + "/db' -m fast -w stop >/dev/null 2>&1");
+    }
+
+  private:
+    static bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+    std::string dir_, bin_, as_;
+    int port_ = 0;
+    bool ok_ = false;
+};
+
+// The server stops between the opening and a write, and is started again later: every write
+// answers -1 with the driver's text and leaves memory as it was; once the program has opened
+// the network again, writes go through.
+TEST(ServerStopped, WritesFailCleanlyAndTheNetworkOpensAgainAfterARestart) {
+    if (current_backend() != backend::postgresql) GTEST_SKIP() << "the embedded database has no server";
+    private_server server;
+    ASSERT_TRUE(server.ok()) << "a private PostgreSQL server could not be started";
+    const std::string connection = "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=" +
+                                   std::to_string(server.port()) +
+                                   ";Database=kyvprivate;UID=DBA;PWD=x;CommLog=0";
+    {
+        sql_session load(connection);
+        load.exec_script(read_file(schema_dir() + "/postgresql.sql"));
+        load.exec_script(read_file(schema_dir() + "/demo.sql"));
+    }
+    {
+        std::ofstream dsn(scratch_dir() + "/odbc.ini", std::ios::app);
+        dsn << "[kyvprivate]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort="
+            << server.port() << "\nDatabase=kyvprivate\nCommLog=0\n";
+    }
+    const std::string ini = scratch_dir() + "/private.ini";
+    std::ofstream(ini) << "[Database]\nUserId=DBA\nPassword=x\nDatabase=kyvprivate\n";
+    inifile = ini;
+    pb::recording_message_service messages;
+    auto* previous = pb::set_message_service(&messages);
+
+    db_adressable db;
+    db.messageactive(true);
+    ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+    ASSERT_TRUE(server.stop());
+    for (const char* phase : {"stopped", "started again"}) {
+        SCOPED_TRACE(phase);
+        for (const auto& path : write_paths) {
+            SCOPED_TRACE(path.name);
+            expect_write_fails_keeping_memory(db, path, messages);
+        }
+        if (std::string(phase) == "stopped") ASSERT_TRUE(server.start());
+    }
+    db.closedatabase();
+    ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+    tap_data tap;
+    ASSERT_EQ(db.gettapdata(10, 2, tap), 1);
+    tap.client_alias = "after the restart";
+    tap.changed = true;
+    EXPECT_EQ(db.settap(tap), 1) << sqlca.SQLErrText;
+    {
+        sql_session check(connection);
+        EXPECT_EQ(check.value("SELECT sys_alias1 FROM system_vmx WHERE sys_group_no = 10 AND "
+                              "sys_tap_no = 2"),
+                  "after the restart");
+        EXPECT_EQ(check.value("SELECT COUNT(*) FROM system_vmx"), "70")
+            << "nothing of the failed writes reached the table";
+    }
+    db.closedatabase();
+    pb::set_message_service(previous);
+    inifile.clear();
 }
 
 } // namespace
