@@ -8,7 +8,9 @@
 
 namespace tapmanager {
 
-database_session::database_session() { gestion_base = &db; }
+database_session::database_session() {
+    gestion_base = &db;
+}
 
 database_session::~database_session() {
     db.closedatabase();

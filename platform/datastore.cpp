@@ -3,11 +3,11 @@
 #include "platform/runtime_error.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <charconv>
 #include <limits>
 #include <new>
 
@@ -700,7 +700,8 @@ long_t datastore::retrieve() {
         for (std::size_t i = 0; i < n; ++i) {
             SQLLEN len = lengths[i];
             // A value cut off by the buffer would be written back shortened: the read fails.
-            if (len != SQL_NULL_DATA && (len < 0 || len >= static_cast<SQLLEN>(buffers[i].size()))) {
+            if (len != SQL_NULL_DATA &&
+                (len < 0 || len >= static_cast<SQLLEN>(buffers[i].size()))) {
                 t.set_error_from(SQL_HANDLE_STMT, stmt.get());
                 t.SQLErrText += "\n(column " + object_.columns[i].name + " of row " +
                                 std::to_string(slots_.size()) + ": longer than " +

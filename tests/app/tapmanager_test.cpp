@@ -43,8 +43,7 @@ run_result run_on_display(const std::string& ini, const std::string& box) {
     // Test processes that run at once start looking for a free display at different numbers.
     const std::string display = std::to_string(100 + getpid() % 800);
     return run_command("env -u QT_QPA_PLATFORM timeout 90 xvfb-run -a -n " + display + " sh -c '" +
-                       script + "' " +
-                       TAPMANAGER_PROGRAM + " '" + ini + "' '" + box + "'");
+                       script + "' " + TAPMANAGER_PROGRAM + " '" + ini + "' '" + box + "'");
 }
 
 // Networks that cannot be read: the program says what failed and exits non-zero.
@@ -95,8 +94,7 @@ TEST(Tapmanager, UnreadableNetworkPrintsTheDatabaseErrorAndFails) {
         make_unreadable(net, c);
         auto r = run("--print '" + net.ini_path() + "'");
         EXPECT_NE(r.status, 0);
-        EXPECT_NE(r.output.find("cannot open the network database"), std::string::npos)
-            << r.output;
+        EXPECT_NE(r.output.find("cannot open the network database"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("inputs"), std::string::npos) << "no tree is printed";
     }
@@ -135,8 +133,7 @@ TEST(Tapmanager, WindowWithAnUnreadableNetworkShowsTheErrorAndFails) {
         auto r = run_on_display(net.ini_path(), "Tap manager");
         EXPECT_EQ(r.status, 1) << r.output;
         EXPECT_NE(r.output.find("box shown"), std::string::npos) << r.output;
-        EXPECT_NE(r.output.find("cannot open the network database"), std::string::npos)
-            << r.output;
+        EXPECT_NE(r.output.find("cannot open the network database"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
     }
 }

@@ -8,8 +8,8 @@
 
 using namespace testing_support;
 using tabulon::db_adressable;
-using tabulon::tap_data;
 using tabulon::new_input;
+using tabulon::tap_data;
 
 namespace {
 
@@ -48,10 +48,11 @@ class WriteFailure : public OpenNetwork {
             return;
         }
         net.sql().exec("CREATE TABLE IF NOT EXISTS commit_blocked (op VARCHAR(10))");
-        net.sql().exec("CREATE OR REPLACE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql "
-                       "AS $$ BEGIN IF EXISTS (SELECT 1 FROM commit_blocked WHERE op = TG_OP) "
-                       "THEN RAISE EXCEPTION 'commit refused by the test'; END IF; RETURN NULL; "
-                       "END $$");
+        net.sql().exec(
+            "CREATE OR REPLACE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql "
+            "AS $$ BEGIN IF EXISTS (SELECT 1 FROM commit_blocked WHERE op = TG_OP) "
+            "THEN RAISE EXCEPTION 'commit refused by the test'; END IF; RETURN NULL; "
+            "END $$");
         net.sql().exec("DROP TRIGGER IF EXISTS refuse_commit ON system_vmx");
         net.sql().exec("CREATE CONSTRAINT TRIGGER refuse_commit AFTER INSERT OR UPDATE OR DELETE "
                        "ON system_vmx DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE "
@@ -121,7 +122,9 @@ struct write_path {
     std::function<tap_data(db_adressable&)> record;
 };
 
-long as_code(bool b) { return b ? 1 : 0; }
+long as_code(bool b) {
+    return b ? 1 : 0;
+}
 
 // The record of an input as read, for a write path.
 std::function<tap_data(db_adressable&)> input(long g, long t) {
@@ -156,14 +159,11 @@ const write_path write_paths[] = {
      [](db_adressable& db, tap_data& t) { return long(db.inserttap(t)); },
      [](db_adressable&) { return new_input(4, 1); }},
     {"deletetap", "DataBase:  DeleteTap",
-     [](db_adressable& db, tap_data& t) { return long(db.deletetap(t)); },
-     input(20, 7)},
+     [](db_adressable& db, tap_data& t) { return long(db.deletetap(t)); }, input(20, 7)},
     {"set_on", "DataBase:  ModifyTapData",
-     [](db_adressable& db, tap_data& t) { return as_code(db.set_on(t)); },
-     input(10, 2)},
+     [](db_adressable& db, tap_data& t) { return as_code(db.set_on(t)); }, input(10, 2)},
     {"set_base_on", "DataBase:  ModifyTapData",
-     [](db_adressable& db, tap_data& t) { return as_code(db.set_base_on(t)); },
-     input(10, 2)},
+     [](db_adressable& db, tap_data& t) { return as_code(db.set_base_on(t)); }, input(10, 2)},
     {"setbackbasestatus", "DataBase:  ModifyTapData",
      [](db_adressable& db, tap_data& t) {
          t.base_status = "ON"; // differs from the status; not itself written
@@ -172,7 +172,9 @@ const write_path write_paths[] = {
      input(10, 2)},
 };
 
-bool is_setter(const write_path& p) { return std::string(p.name).rfind("set", 0) == 0 && std::string(p.name) != "settap"; }
+bool is_setter(const write_path& p) {
+    return std::string(p.name).rfind("set", 0) == 0 && std::string(p.name) != "settap";
+}
 
 // A write on a connection that the server no longer serves: -1 (a setter still answers true)
 // with the driver's text shown, and memory as before.
@@ -211,8 +213,8 @@ TEST_F(WriteFailure, FailedCommitIsRolledBackAndTheRowSetPutBack) {
         EXPECT_EQ(net.messages.shown[0].text.rfind("ERROR(", 0), 0u);
         EXPECT_NE(net.messages.shown[0].text.find(commit_failure_text()), std::string::npos)
             << net.messages.shown[0].text;
-        EXPECT_EQ(tap.changed, std::string(path.name) != "deletetap" &&
-                                   std::string(path.name) != "set_base_on")
+        EXPECT_EQ(tap.changed,
+                  std::string(path.name) != "deletetap" && std::string(path.name) != "set_base_on")
             << "the record keeps its flags";
         EXPECT_TRUE(tap.from_database || std::string(path.name) == "inserttap");
         EXPECT_FALSE(std::string(path.name) == "inserttap" && tap.from_database);
@@ -251,7 +253,9 @@ struct move_step {
     const char* old_rows;
 };
 
-void PrintTo(const move_step& s, std::ostream* os) { *os << s.blocked << " refused"; }
+void PrintTo(const move_step& s, std::ostream* os) {
+    *os << s.blocked << " refused";
+}
 
 class MoveStepFailure : public WriteFailure, public ::testing::WithParamInterface<move_step> {};
 
@@ -399,8 +403,8 @@ TEST_F(WriteFailure, RowsWrittenByOtherProgramsStayWritable) {
 
         tap = read(20, 5);
         tap.level = 8;
-        tap.last_update = pb::date{std::chrono::year{2025}, std::chrono::month{1},
-                                   std::chrono::day{2}};
+        tap.last_update =
+            pb::date{std::chrono::year{2025}, std::chrono::month{1}, std::chrono::day{2}};
         tap.changed = true;
         EXPECT_EQ(db.settap(tap), 1) << "the row is found by what the table holds";
         EXPECT_EQ(pb::Real(stored("sys_level", 20, 5)), 8.0f);
@@ -435,7 +439,8 @@ TEST_F(WriteFailure, TextLongerThanTheBufferIsAnError) {
 
 // The server ends the program's connection between the opening and a write.
 TEST_F(WriteFailure, ServerGoneAwayGivesAnErrorAndKeepsMemory) {
-    if (current_backend() != backend::postgresql) GTEST_SKIP() << "the embedded database has no server";
+    if (current_backend() != backend::postgresql)
+        GTEST_SKIP() << "the embedded database has no server";
     db.messageactive(true);
     net.sql().exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
                    "current_database() AND pid <> pg_backend_pid()");
@@ -458,8 +463,9 @@ class private_server {
         bin_ = "$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)";
         as_ = getuid() == 0 ? "runuser -u postgres -- " : "";
         port_ = 56000 + getpid() % 4000;
-        ok_ = run(as_ + bin_ + "/initdb -D '" + dir_ + "/db' -U postgres --auth=trust -E UTF8 "
-                                                       "--no-sync >/dev/null") &&
+        ok_ = run(as_ + bin_ + "/initdb -D '" + dir_ +
+                  "/db' -U postgres --auth=trust -E UTF8 "
+                  "--no-sync >/dev/null") &&
               start() &&
               run(as_ + bin_ + "/psql -q -h '" + dir_ + "' -p " + std::to_string(port_) +
                   " -U postgres -d postgres -c 'CREATE ROLE \"DBA\" LOGIN' -c "
@@ -491,12 +497,13 @@ class private_server {
 // answers -1 with the driver's text and leaves memory as it was; once the program has opened
 // the network again, writes go through.
 TEST(ServerStopped, WritesFailCleanlyAndTheNetworkOpensAgainAfterARestart) {
-    if (current_backend() != backend::postgresql) GTEST_SKIP() << "the embedded database has no server";
+    if (current_backend() != backend::postgresql)
+        GTEST_SKIP() << "the embedded database has no server";
     private_server server;
     ASSERT_TRUE(server.ok()) << "a private PostgreSQL server could not be started";
-    const std::string connection = "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=" +
-                                   std::to_string(server.port()) +
-                                   ";Database=kyvprivate;UID=DBA;PWD=x;CommLog=0";
+    const std::string connection =
+        "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=" + std::to_string(server.port()) +
+        ";Database=kyvprivate;UID=DBA;PWD=x;CommLog=0";
     {
         sql_session load(connection);
         load.exec_script(read_file(schema_dir() + "/postgresql.sql"));
