@@ -1,4 +1,5 @@
 #include "about/w_welcome.h"
+#include "app/database_session.h"
 #include "app/print_tree.h"
 #include "app/w_main_frame.h"
 #include "communication/globals.h"
@@ -41,22 +42,6 @@ void read_scanning_period() {
     if (ms >= 200 && ms <= 32000) scanning_period = static_cast<float>(ms) * 0.001f;
 }
 
-// The database object is the program's from connection to the end.
-struct database_session {
-    tabulon::db_adressable db;
-    database_session() { gestion_base = &db; }
-    ~database_session() {
-        db.closedatabase();
-        gestion_base = nullptr;
-    }
-    bool open() {
-        if (db.opendatabase() >= 1) return true;
-        std::fprintf(stderr, "tapmanager: cannot open the network database: %s\n",
-                     sqlca.SQLErrText.c_str());
-        return false;
-    }
-};
-
 // The two command lines, closed at the end when they are still open.
 struct command_lines {
     nrvx_dll nrvx;
@@ -79,8 +64,10 @@ struct command_lines {
     }
 };
 
+using tapmanager::database_session;
+
 int print(database_session& session) {
-    if (!session.open()) return 1;
+    if (!session.open(false)) return 1;
     tapmanager::print_tree(session.db, stdout);
     return 0;
 }
@@ -104,7 +91,7 @@ int run_window(int argc, char** argv) {
     QApplication::processEvents();
 
     database_session session;
-    if (!session.open()) return 1;
+    if (!session.open(true)) return 1;
     command_lines lines;
     read_scanning_period();
 

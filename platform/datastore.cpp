@@ -3,10 +3,12 @@
 #include "platform/runtime_error.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <sys/mman.h>
@@ -181,8 +183,11 @@ std::optional<std::int64_t> row_ref::whole(int column) const {
     return cells_[column - 1].whole();
 }
 
+// A number beyond the run time's long reads as no value rather than as another number.
 nlong row_ref::number(int column) const {
-    if (auto v = cells_[column - 1].whole()) return static_cast<long_t>(*v);
+    if (auto v = cells_[column - 1].whole())
+        if (*v >= std::numeric_limits<long_t>::min() && *v <= std::numeric_limits<long_t>::max())
+            return static_cast<long_t>(*v);
     return std::nullopt;
 }
 
@@ -512,37 +517,59 @@ bool digits(const char* text, int count, unsigned& value) {
 }
 
 // A fetched value as the column's type; text that is no valid number or date reads as null.
-void store(stored_cell& out, const column_def& col, const char* text, SQLLEN length) {
-    if (length == SQL_NULL_DATA) return out.set_null();
+// False when the cell holds the value only approximately (rounded, or a date without its time).
+bool store(stored_cell& out, const column_def& col, const char* text, SQLLEN length) {
+    if (length == SQL_NULL_DATA) {
+        out.set_null();
+        return true;
+    }
     const auto size = static_cast<std::size_t>(length);
     switch (col.type) {
     case coltype::text:
-        return out.set_text(std::string_view(text, size));
+        out.set_text(std::string_view(text, size));
+        return true;
     case coltype::decimal: {
         std::int64_t n = 0;
-        if (plain_whole_number(text, size, n)) return out.set_number(n);
+        if (plain_whole_number(text, size, n) ||
+            std::from_chars(text, text + size, n) == std::from_chars_result{text + size, {}}) {
+            out.set_number(n);
+            return true;
+        }
         std::string s(text, size);
         char* end = nullptr;
         double v = std::strtod(s.c_str(), &end);
-        if (end == s.c_str() || !std::isfinite(v) || std::fabs(v) > 9.2e18) return out.set_null();
-        return out.set_number(static_cast<std::int64_t>(std::llround(v)));
+        if (end == s.c_str() || !std::isfinite(v) || std::fabs(v) > 9.2e18)
+            out.set_null();
+        else
+            out.set_number(static_cast<std::int64_t>(std::llround(v)));
+        return false;
     }
     case coltype::date: {
         int y = 0;
         unsigned m = 0, d = 0, year = 0;
+        bool exact = true;
         if (size == 10 && text[4] == '-' && text[7] == '-' && digits(text, 4, year) &&
             digits(text + 5, 2, m) && digits(text + 8, 2, d)) {
             y = static_cast<int>(year);
         } else {
+            exact = false;
             std::string s(text, size);
-            if (std::sscanf(s.c_str(), "%d-%u-%u", &y, &m, &d) != 3) return out.set_null();
+            if (std::sscanf(s.c_str(), "%d-%u-%u", &y, &m, &d) != 3) {
+                out.set_null();
+                return false;
+            }
         }
         date dt{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
-        if (!dt.ok()) return out.set_null();
-        return out.set_date(dt);
+        if (!dt.ok()) {
+            out.set_null();
+            return false;
+        }
+        out.set_date(dt);
+        return exact;
     }
     }
     out.set_null();
+    return false;
 }
 
 // Parameters of one statement, with buffers that live until it has run.
@@ -562,13 +589,26 @@ class parameters {
         if (!is_null(value))
             p.indicator = col.type == coltype::decimal ? 0 : static_cast<SQLLEN>(p.text.size());
     }
+    // A value as the database gave it, to be compared by the database itself.
+    void add_fetched(const column_def& col, const std::string& text) {
+        items_.push_back({col.type, {}, text, 0, static_cast<SQLLEN>(text.size())});
+        items_.back().fetched = true;
+    }
 
     bool bind(SQLHSTMT stmt) {
         for (std::size_t i = 0; i < items_.size(); ++i) {
             auto& p = items_[i];
             auto number = static_cast<SQLUSMALLINT>(i + 1);
             SQLRETURN rc;
-            if (p.type == coltype::decimal) {
+            if (p.fetched) {
+                const SQLSMALLINT sqltype = p.type == coltype::decimal ? SQL_DECIMAL
+                                            : p.type == coltype::date  ? SQL_TYPE_TIMESTAMP
+                                                                       : SQL_VARCHAR;
+                p.text.reserve(1);
+                rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, sqltype,
+                                      std::max<std::size_t>(p.text.size(), 1), 0, p.text.data(),
+                                      static_cast<SQLLEN>(p.text.size()), &p.indicator);
+            } else if (p.type == coltype::decimal) {
                 rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0,
                                       0, &p.number, 0, &p.indicator);
             } else {
@@ -592,13 +632,18 @@ class parameters {
         std::string text;
         SQLBIGINT number;
         SQLLEN indicator;
+        bool fetched = false;
     };
     std::vector<item> items_; // filled before binding, never resized after
 };
 
 // "col = ?" or "col IS NULL", as the value read requires.
-void match(std::string& sql, parameters& params, const column_def& col, const cell& value) {
-    if (is_null(value)) {
+void match(std::string& sql, parameters& params, const column_def& col, const cell& value,
+           const std::string* fetched) {
+    if (fetched) {
+        sql += col.name + " = ?";
+        params.add_fetched(col, *fetched);
+    } else if (is_null(value)) {
         sql += col.name + " IS NULL";
     } else {
         sql += col.name + " = ?";
@@ -610,11 +655,15 @@ void match(std::string& sql, parameters& params, const column_def& col, const ce
 
 long_t datastore::retrieve() {
     auto& t = deref(trans_, "transaction object of " + object_.name);
-    slots_.clear();
-    cells_->clear();
-    pending_.clear();
-    alive_->clear();
-    rebuild_indexes();
+    auto clear = [this] {
+        slots_.clear();
+        cells_->clear();
+        pending_.clear();
+        as_fetched_.clear();
+        alive_->clear();
+        rebuild_indexes();
+    };
+    clear();
     if (!t.connected()) {
         t.set_error("Transaction not connected");
         return -1;
@@ -630,6 +679,8 @@ long_t datastore::retrieve() {
     sql += " FROM " + object_.table;
     if (!odbc::succeeded(SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS))) {
         t.set_error_from(SQL_HANDLE_STMT, stmt.get());
+        stmt.reset();
+        t.finish_read();
         return -1;
     }
     const auto n = width_;
@@ -644,17 +695,32 @@ long_t datastore::retrieve() {
     SQLRETURN rc;
     while (odbc::succeeded(rc = SQLFetch(stmt.get()))) {
         add_row();
-        auto* row = cells_of(slots_.size() - 1);
+        const auto id = slots_.size() - 1;
+        auto* row = cells_of(id);
         for (std::size_t i = 0; i < n; ++i) {
             SQLLEN len = lengths[i];
-            if (len != SQL_NULL_DATA && (len < 0 || len >= static_cast<SQLLEN>(buffers[i].size())))
-                len = static_cast<SQLLEN>(std::strlen(buffers[i].data()));
-            store(row[i], object_.columns[i], buffers[i].data(), len);
+            // A value cut off by the buffer would be written back shortened: the read fails.
+            if (len != SQL_NULL_DATA &&
+                (len < 0 || len >= static_cast<SQLLEN>(buffers[i].size()))) {
+                t.set_error_from(SQL_HANDLE_STMT, stmt.get());
+                t.SQLErrText += "\n(column " + object_.columns[i].name + " of row " +
+                                std::to_string(slots_.size()) + ": longer than " +
+                                std::to_string(buffers[i].size() - 1) + " bytes)";
+                stmt.reset();
+                t.finish_read();
+                clear();
+                return -1;
+            }
+            if (!store(row[i], object_.columns[i], buffers[i].data(), len))
+                as_fetched_.emplace(id * width_ + i,
+                                    std::string(buffers[i].data(), static_cast<std::size_t>(len)));
         }
     }
     if (rc != SQL_NO_DATA) {
         t.set_error_from(SQL_HANDLE_STMT, stmt.get());
-        rebuild_indexes();
+        stmt.reset();
+        t.finish_read();
+        clear();
         return -1;
     }
     stmt.reset();
@@ -888,7 +954,7 @@ bool datastore::send_delete(std::size_t id) {
     const auto* read = as_read(id);
     for (std::size_t i = 0; i < width_; ++i) {
         if (i) sql += " AND ";
-        match(sql, params, object_.columns[i], read[i].value());
+        match(sql, params, object_.columns[i], read[i].value(), fetched_text(id, i));
     }
     return run_one_row(*trans_, sql, params);
 }
@@ -927,13 +993,19 @@ bool datastore::send_update(std::size_t id) {
         bool changed = s.changed_columns & (std::uint64_t{1} << i);
         if (!object_.columns[i].key && !changed) continue;
         if (!first) sql += " AND ";
-        match(sql, params, object_.columns[i], read[i].value());
+        match(sql, params, object_.columns[i], read[i].value(), fetched_text(id, i));
         first = false;
     }
     return run_one_row(*trans_, sql, params);
 }
 
-long_t datastore::update() {
+const std::string* datastore::fetched_text(std::size_t id, std::size_t column) const {
+    if (as_fetched_.empty()) return nullptr;
+    auto it = as_fetched_.find(id * width_ + column);
+    return it == as_fetched_.end() ? nullptr : &it->second;
+}
+
+long_t datastore::update(bool reset_flags) {
     auto& t = deref(trans_, "transaction object of " + object_.name);
     if (!t.connected()) {
         t.set_error("Transaction not connected");
@@ -946,8 +1018,18 @@ long_t datastore::update() {
         if (!s.alive) continue;
         if (s.is_new ? !send_insert(id) : (s.changed_columns != 0 && !send_update(id))) return -1;
     }
+    if (reset_flags) resetupdate();
+    t.set_success();
+    return 1;
+}
+
+void datastore::resetupdate() {
     for (auto id : pending_) {
         auto& s = slots_[id];
+        if (!as_fetched_.empty())
+            for (std::size_t i = 0; i < width_; ++i)
+                if (s.pending_delete || (s.changed_columns & (std::uint64_t{1} << i)))
+                    as_fetched_.erase(id * width_ + i);
         if (s.pending_delete) {
             s.pending_delete = false;
             clear_row(id);
@@ -957,8 +1039,6 @@ long_t datastore::update() {
         s.is_new = false;
     }
     pending_.clear();
-    t.set_success();
-    return 1;
 }
 
 void datastore::undo_pending() {

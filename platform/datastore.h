@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -106,7 +107,11 @@ class datastore {
     long_t deletedcount() const;
 
     // Sends every pending change; 1 when all were accepted, -1 otherwise (all stay pending).
-    long_t update();
+    // Without `reset_flags` the changes stay pending after they were accepted, until
+    // resetupdate: a COMMIT that fails afterwards can still put the rows back.
+    long_t update(bool reset_flags = true);
+    // Takes the sent changes as what the table now holds.
+    void resetupdate();
     // Forgets every pending change: the rows stand again as they were last read or written.
     void undo_pending();
 
@@ -143,6 +148,11 @@ class datastore {
     std::unique_ptr<numbering> alive_;
     std::vector<index_def> indexes_;
     std::set<std::size_t> pending_; // ids of the slots with a change not yet sent, in row order
+    // The database's own text of values read that a cell holds only approximately (a fraction
+    // in a whole-number column, a date with a time of day), by id * width_ + column index: a
+    // row is identified by what the table holds, not by the approximation.
+    std::unordered_map<std::size_t, std::string> as_fetched_;
+    const std::string* fetched_text(std::size_t id, std::size_t column) const;
 };
 
 } // namespace pb

@@ -40,6 +40,19 @@ class transaction {
     void set_error(const std::string& text, long_t dbcode = 0);
     void set_error_from(SQLSMALLINT type, SQLHANDLE handle);
 
+    // The state of the last operation, to report it after a clean-up that would overwrite it.
+    struct state {
+        long_t code = 0;
+        long_t dbcode = 0;
+        std::string text;
+    };
+    state saved_state() const { return {SQLCode, SQLDBCode, SQLErrText}; }
+    void restore(const state& s) {
+        SQLCode = s.code;
+        SQLDBCode = s.dbcode;
+        SQLErrText = s.text;
+    }
+
     // A read that wrote nothing ends its transaction, so that the embedded database does not
     // stay locked against other programs while rows sit in memory.
     void finish_read();

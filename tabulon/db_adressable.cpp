@@ -5,6 +5,7 @@
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/runtime_error.h"
+#include "platform/write_transaction.h"
 #include "tabulon/dataobjects.h"
 #include "tabulon/system_vmx_indexes.h"
 
@@ -25,12 +26,17 @@ pb::cell cell_of(const pb::ndate& v) {
     return *v;
 }
 
+// The row set of one table, or nothing when the database refuses to give its rows; the
+// transaction's state then names the table.
 std::unique_ptr<pb::datastore> retrieved(const pb::dataobject& object,
                                          const std::function<void(pb::datastore&)>& prepare = {}) {
     auto ds = std::make_unique<pb::datastore>(object);
     if (prepare) prepare(*ds);
     ds->settransobject(sqlca);
-    ds->retrieve();
+    if (ds->retrieve() < 0) {
+        sqlca.SQLErrText = "Table " + object.table + " cannot be read: " + sqlca.SQLErrText;
+        return nullptr;
+    }
     return ds;
 }
 
@@ -66,6 +72,14 @@ long_t db_adressable::opendatabase() {
     long_t result = errormanagement("OpenDataBase");
     if (result < 1) return result;
 
+    // A network that cannot be read is not opened as an empty one.
+    auto failed = [this](std::unique_ptr<pb::datastore>& ds) {
+        if (ds) return false;
+        const auto failure = sqlca.saved_state();
+        closedatabase();
+        sqlca.restore(failure);
+        return true;
+    };
     gds_system_vmx = retrieved(d_system_vmx(), [this](pb::datastore& ds) {
         namespace ix = system_vmx_indexes;
         key_index_ = ds.add_index({col::sys_group_no, col::sys_tap_no},
@@ -75,11 +89,15 @@ long_t db_adressable::opendatabase() {
                          ix::number_pair(col::parent_kyv_qvr_group_no, col::parent_kyv_qvr_tap_no));
         add_rule_indexes(ds);
     });
-    gds_equipment = retrieved(d_equipment());
-    gds_control = retrieved(d_control());
-    gds_status = retrieved(d_status());
-    gds_type_status = retrieved(d_type_status());
-    gds_equipment_control = retrieved(d_equipment_control());
+    if (failed(gds_system_vmx)) return errormanagement("OpenDataBase");
+    for (auto [ds, object] : {std::pair{&gds_equipment, &d_equipment},
+                              {&gds_control, &d_control},
+                              {&gds_status, &d_status},
+                              {&gds_type_status, &d_type_status},
+                              {&gds_equipment_control, &d_equipment_control}}) {
+        *ds = retrieved(object());
+        if (failed(*ds)) return errormanagement("OpenDataBase");
+    }
     return result;
 }
 
@@ -201,18 +219,12 @@ long_t db_adressable::totaltaps() {
     return std::max<long_t>(system_vmx().rowcount() - 1, 0);
 }
 
-long_t db_adressable::send_write(const std::string& function_name) {
-    auto& ds = system_vmx();
-    if (ds.update() > 0) {
-        sqlca.commit();
-        return errormanagement(function_name);
-    }
-    sqlca.rollback();
-    // The refused change is not kept pending: the rows show what the table holds, and the next
-    // write of any row does not carry it along.
-    ds.undo_pending();
+long_t db_adressable::send_write(pb::write_transaction& write, const std::string& function_name) {
+    // A change that does not reach the table is not kept pending either: the rows show what the
+    // table holds, and the next write of any row does not carry it along.
+    const auto outcome = write.commit();
     long_t r = errormanagement(function_name);
-    if (r < 1) return r;
+    if (outcome != pb::write_transaction::outcome::refused || r < 1) return r;
     pb::MessageBox(function_name, not_accepted, pb::icon::information);
     return -2;
 }
@@ -223,10 +235,16 @@ long_t db_adressable::modifytapdata(long_t row, tap_data& tap) {
     if (row < 1 || row > ds.rowcount()) return -1;
     tap_data stored;
     extracttapdata(row, stored);
+    pb::write_transaction write_row(ds, sqlca);
 
-    ds.setitem(row, col::sys_level, cell_of(tap.level));
-    ds.setitem(row, col::sys_weight, cell_of(tap.weight));
-    ds.setitem(row, col::sys_up_date, cell_of(tap.last_update));
+    // Level, weight and date are written null or not, but only when they differ from what the
+    // row reads as: a value that the record cannot hold exactly is not replaced by its reading.
+    auto write_always = [&](int column, const auto& mine, const auto& theirs) {
+        if (mine != theirs) ds.setitem(row, column, cell_of(mine));
+    };
+    write_always(col::sys_level, tap.level, stored.level);
+    write_always(col::sys_weight, tap.weight, stored.weight);
+    write_always(col::sys_up_date, tap.last_update, stored.last_update);
 
     auto write = [&](int column, const auto& mine, const auto& theirs) {
         if (mine && theirs && *mine != *theirs) ds.setitem(row, column, cell_of(mine));
@@ -248,7 +266,7 @@ long_t db_adressable::modifytapdata(long_t row, tap_data& tap) {
     write(col::user_field2, tap.user_field2, stored.user_field2);
     write(col::user_field3, tap.user_field3, stored.user_field3);
 
-    long_t r = send_write("ModifyTapData");
+    long_t r = send_write(write_row, "ModifyTapData");
     if (r > 0) {
         tap.changed = false;
         tap.from_database = true;
@@ -276,8 +294,10 @@ long_t db_adressable::inserttap(tap_data& tap) {
 long_t db_adressable::deletetap(tap_data& tap) {
     long_t row = find_key(tap.group_no, tap.tap_no);
     if (row == 0) return 0;
-    if (system_vmx().deleterow(row) <= 0) return 0;
-    long_t r = send_write("DeleteTap");
+    auto& ds = system_vmx();
+    if (ds.deleterow(row) <= 0) return 0;
+    pb::write_transaction delete_row(ds, sqlca);
+    long_t r = send_write(delete_row, "DeleteTap");
     if (r > 0) {
         tap.changed = false;
         tap.from_database = false;

@@ -7,6 +7,10 @@
 #include <memory>
 #include <string>
 
+namespace pb {
+class write_transaction;
+}
+
 namespace tabulon {
 
 // The tap database: the network's six tables in memory row sets from opendatabase to
@@ -50,6 +54,10 @@ class db_adressable {
     long_t settap(tap_data& tap);
     long_t inserttap(tap_data& tap);
     long_t deletetap(tap_data& tap);
+    // 1 done; -1 the source is not from the database, -2 the target already is; the insert's
+    // own result when the new row was not written (nothing changed); -3 when the new row was
+    // written but a child kept its old parent or the old row could not be deleted: what was
+    // written stays written, and the row set shows what the table holds.
     long_t movetap(tap_data& from_tap, tap_data& to_tap);
 
     // code lists, defaults and the placement rule
@@ -89,8 +97,8 @@ class db_adressable {
   private:
     pb::datastore& system_vmx();
     long_t find_key(pb::nlong group_no, pb::nlong tap_no);
-    // Sends the row set's pending change and commits it, or rolls it back.
-    long_t send_write(const std::string& function_name);
+    // Sends the row set's pending change and commits it, or rolls it back; the result code.
+    long_t send_write(pb::write_transaction& write, const std::string& function_name);
 
     int key_index_ = -1;
     int parent_index_ = -1;

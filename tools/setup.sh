@@ -17,7 +17,7 @@ install_packages() {
         qt6-base-dev qt6-serialport-dev libgl-dev fonts-liberation
         unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3 python3
         postgresql libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-        xvfb xdotool)
+        xvfb xdotool x11-utils)
     local missing=()
     for p in "${wanted[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -51,7 +51,7 @@ prepare_embedded_database() {
     if ! odbcinst -q -s -n kyvctrl >/dev/null 2>&1; then
         local template
         template=$(mktemp)
-        printf '[kyvctrl]\nDescription=Tap network (embedded)\nDriver=SQLite3\nDatabase=%s\nTimeout=2000\n' \
+        printf '[kyvctrl]\nDescription=Tap network (embedded)\nDriver=SQLite3\nDatabase=%s\nTimeout=2000\nNoCreat=1\n' \
             "$database_file" > "$template"
         odbcinst -i -s -h -f "$template" >/dev/null
         rm -f "$template"

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace testing_support;
 
@@ -15,10 +16,8 @@ struct run_result {
     std::string output;
 };
 
-// Runs the program with the given arguments, after the given environment settings.
-run_result run(const std::string& arguments, const std::string& environment = "") {
-    std::string command = environment + " " + TAPMANAGER_PROGRAM + " " + arguments + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
+run_result run_command(const std::string& command) {
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
     std::string out;
     char buf[4096];
     if (!p) return {-1, "popen failed"};
@@ -26,6 +25,45 @@ run_result run(const std::string& arguments, const std::string& environment = ""
         out.append(buf, n);
     int status = pclose(p);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// Runs the program with the given arguments, after the given environment settings.
+run_result run(const std::string& arguments, const std::string& environment = "") {
+    return run_command(environment + " " + TAPMANAGER_PROGRAM + " " + arguments);
+}
+
+// Runs the window mode on a virtual X display of its own; a message box titled `box` is
+// answered with Return, and "box shown" printed, once it appears.
+run_result run_on_display(const std::string& ini, const std::string& box) {
+    const std::string script =
+        "\"$0\" \"$1\" & p=$!; "
+        "w=$(timeout 30 xdotool search --sync --name \"^$2$\" | head -n 1); "
+        "if [ -n \"$w\" ]; then echo box shown; xdotool windowfocus --sync $w key Return; "
+        "else kill $p; fi; wait $p";
+    // Test processes that run at once start looking for a free display at different numbers.
+    const std::string display = std::to_string(100 + getpid() % 800);
+    return run_command("env -u QT_QPA_PLATFORM timeout 90 xvfb-run -a -n " + display + " sh -c '" +
+                       script + "' " + TAPMANAGER_PROGRAM + " '" + ini + "' '" + box + "'");
+}
+
+// Networks that cannot be read: the program says what failed and exits non-zero.
+struct unreadable {
+    const char* name;
+    const char* setting; // the "Database" key, or nothing for the test network
+    const char* table;   // moved out of the way
+    const char* said;    // in what the program prints
+};
+
+const unreadable unreadable_networks[] = {
+    {"unknown data source", "nosuchsource", nullptr, "Data source name not found"},
+    {"network table missing", nullptr, "system_vmx", "system_vmx"},
+    {"code table missing", nullptr, "type_status", "type_status"},
+};
+
+void make_unreadable(test_network& net, const unreadable& c) {
+    if (c.setting) pb::SetProfileString(net.ini_path(), "Database", "Database", c.setting);
+    if (c.table)
+        net.sql().exec(std::string("ALTER TABLE ") + c.table + " RENAME TO " + c.table + "_away");
 }
 
 TEST(Tapmanager, PrintsTheTreeIndentedByDepth) {
@@ -49,13 +87,17 @@ TEST(Tapmanager, StoredCycleIsPrintedOnce) {
     EXPECT_NE(r.output.find("3 inputs"), std::string::npos) << r.output;
 }
 
-TEST(Tapmanager, FailedConnectionPrintsTheDatabaseErrorAndFails) {
-    test_network net;
-    pb::SetProfileString(net.ini_path(), "Database", "Database", "nosuchsource");
-    auto r = run("--print '" + net.ini_path() + "'");
-    EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.output.find("cannot open the network database"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("Data source name not found"), std::string::npos) << r.output;
+TEST(Tapmanager, UnreadableNetworkPrintsTheDatabaseErrorAndFails) {
+    for (const auto& c : unreadable_networks) {
+        SCOPED_TRACE(c.name);
+        test_network net;
+        make_unreadable(net, c);
+        auto r = run("--print '" + net.ini_path() + "'");
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.output.find("cannot open the network database"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("inputs"), std::string::npos) << "no tree is printed";
+    }
 }
 
 TEST(Tapmanager, OptionMayFollowTheIniFile) {
@@ -83,12 +125,17 @@ TEST(Tapmanager, WindowWithoutADisplaySaysSoAndFails) {
         << r.output;
 }
 
-TEST(Tapmanager, WindowWithAFailedConnectionPrintsTheDatabaseErrorAndFails) {
-    test_network net;
-    pb::SetProfileString(net.ini_path(), "Database", "Database", "nosuchsource");
-    auto r = run("'" + net.ini_path() + "'", "env QT_QPA_PLATFORM=offscreen");
-    EXPECT_EQ(r.status, 1) << r.output;
-    EXPECT_NE(r.output.find("cannot open the network database"), std::string::npos) << r.output;
+TEST(Tapmanager, WindowWithAnUnreadableNetworkShowsTheErrorAndFails) {
+    for (const auto& c : unreadable_networks) {
+        SCOPED_TRACE(c.name);
+        test_network net;
+        make_unreadable(net, c);
+        auto r = run_on_display(net.ini_path(), "Tap manager");
+        EXPECT_EQ(r.status, 1) << r.output;
+        EXPECT_NE(r.output.find("box shown"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("cannot open the network database"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+    }
 }
 
 } // namespace

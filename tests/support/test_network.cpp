@@ -54,6 +54,8 @@ struct process_setup {
             ini << "[" << dsn << "]\nDriver=SQLite3\nDatabase=" << database << "\nTimeout=2000\n";
             ini << "[kyvdown]\nDriver=SQLite3\nDatabase=" << dir
                 << "/missing/network.db\nNoCreat=1\n";
+            // A data source whose driver makes an empty file where the database is missing.
+            ini << "[kyvnofile]\nDriver=SQLite3\nDatabase=" << dir << "/absent.db\n";
         } else {
             database = "kyvtest_" + std::to_string(getpid());
             ini << "[" << dsn << "]\nDriver=PostgreSQL Unicode\nServername="
@@ -62,6 +64,10 @@ struct process_setup {
                 << "\nCommLog=0\n";
             ini << "[kyvdown]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=1\n"
                 << "Database=" << database << "\nCommLog=0\n";
+            ini << "[kyvnofile]\nDriver=PostgreSQL Unicode\nServername="
+                << pg_required("TAPMANAGER_TEST_PG_HOST")
+                << "\nPort=" << pg_required("TAPMANAGER_TEST_PG_PORT") << "\nDatabase=" << database
+                << "_absent\nCommLog=0\n";
         }
         ini.close();
         setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);

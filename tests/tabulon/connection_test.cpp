@@ -91,6 +91,55 @@ TEST_F(Connection, FailedConnectionsAreQuietUnlessTheSwitchIsOn) {
     }
 }
 
+// A network that cannot be read is a failed open: the connection is closed again and no row set
+// is left, whichever table the database refuses.
+TEST_F(Connection, UnreadableNetworkIsAFailedOpen) {
+    struct row {
+        const char* name;
+        const char* source; // the data source, or nothing for the test network
+        const char* table;  // moved out of the way
+    };
+    const row cases[] = {
+        {"missing database", "kyvnofile", nullptr},
+        {"network table", nullptr, "system_vmx"},
+        {"equipment codes", nullptr, "equipment"},
+        {"control codes", nullptr, "control"},
+        {"status codes", nullptr, "status"},
+        {"status by type", nullptr, "type_status"},
+        {"control by type", nullptr, "equipment_control"},
+    };
+    db.messageactive(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        net.messages.shown.clear();
+        pb::SetProfileString(net.ini_path(), "Database", "Database",
+                             c.source ? c.source : net.dsn());
+        if (c.table)
+            net.sql().exec(std::string("ALTER TABLE ") + c.table + " RENAME TO away");
+        EXPECT_EQ(db.opendatabase(), -1);
+        ASSERT_EQ(net.messages.shown.size(), 1u);
+        EXPECT_EQ(net.messages.shown[0].title, "DataBase:  OpenDataBase");
+        EXPECT_EQ(net.messages.shown[0].text.rfind("ERROR(", 0), 0u);
+        EXPECT_NE(net.messages.shown[0].text.find(sqlca.SQLErrText), std::string::npos);
+        if (c.table) {
+            EXPECT_NE(sqlca.SQLErrText.find(std::string("Table ") + c.table + " cannot be read"),
+                      std::string::npos)
+                << sqlca.SQLErrText;
+            EXPECT_NE(sqlca.SQLErrText.find(c.table, sqlca.SQLErrText.find(':')),
+                      std::string::npos)
+                << "the driver's text follows: " << sqlca.SQLErrText;
+        }
+        EXPECT_FALSE(sqlca.connected());
+        for (auto* ds : {&db.gds_system_vmx, &db.gds_equipment, &db.gds_control, &db.gds_status,
+                         &db.gds_type_status, &db.gds_equipment_control})
+            EXPECT_EQ(*ds, nullptr);
+        if (c.table)
+            net.sql().exec(std::string("ALTER TABLE away RENAME TO ") + c.table);
+    }
+    pb::SetProfileString(net.ini_path(), "Database", "Database", net.dsn());
+    EXPECT_EQ(db.opendatabase(), 1) << "the network opens again once it can be read";
+}
+
 TEST_F(Connection, WrongPasswordIsRefusedByTheServer) {
     if (current_backend() != backend::postgresql) GTEST_SKIP() << "the embedded driver has no login";
     pb::SetProfileString(net.ini_path(), "Database", "Password", "wrong");

@@ -41,3 +41,21 @@ inline std::string input_row(const std::string& g, const std::string& t, const s
            g + ", " + t + ", " + alias + ", " + status + ", " + type + ", " + pg + ", " + pt +
            ");\n";
 }
+
+namespace tabulon {
+
+// A new input of the type qvm under (1, 2), marked changed, for the insert tests.
+inline tap_data new_input(long g, long t) {
+    tap_data tap;
+    tap.group_no = g;
+    tap.tap_no = t;
+    tap.equipment_type = "qvm";
+    tap.status = "ON";
+    tap.control = "FSK";
+    tap.parent_group_no = 1;
+    tap.parent_tap_no = 2;
+    tap.changed = true;
+    return tap;
+}
+
+} // namespace tabulon

@@ -1,6 +1,7 @@
 #include "network_test.h"
 
 using tabulon::tap_data;
+using tabulon::new_input;
 
 namespace {
 
@@ -127,19 +128,6 @@ TEST_F(Writing, SetTapOfAnUnknownKey) {
     tap.changed = true;
     EXPECT_EQ(db.settap(tap), 0);
     EXPECT_EQ(count("sys_tap_no = 77"), "0");
-}
-
-tap_data new_input(long g, long t) {
-    tap_data tap;
-    tap.group_no = g;
-    tap.tap_no = t;
-    tap.equipment_type = "qvm";
-    tap.status = "ON";
-    tap.control = "FSK";
-    tap.parent_group_no = 1;
-    tap.parent_tap_no = 2;
-    tap.changed = true;
-    return tap;
 }
 
 TEST_F(Writing, InsertAddsOneRow) {

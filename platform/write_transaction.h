@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/datastore.h"
+#include "platform/transaction.h"
+
+namespace pb {
+
+// One write of a row set: its pending changes are sent and committed, or else rolled back, and
+// the row set then shows again what the table holds. Whatever way the writer leaves, no
+// transaction stays open and no change stays pending for a later write to carry along.
+class write_transaction {
+  public:
+    enum class outcome {
+        committed, // the table holds the change
+        failed,    // the database reported an error; the transaction's state holds it
+        refused,   // the database refused without an error (the row no longer holds what was
+                   // read); the state is the ROLLBACK's
+    };
+
+    write_transaction(datastore& rows, transaction& t) : rows_(rows), t_(t) {}
+    ~write_transaction();
+    write_transaction(const write_transaction&) = delete;
+    write_transaction& operator=(const write_transaction&) = delete;
+
+    outcome commit();
+
+  private:
+    // Rolls back and puts the rows back; the state of the failure that led here is kept.
+    void take_back(bool keep_state);
+
+    datastore& rows_;
+    transaction& t_;
+    bool ended_ = false;
+};
+
+} // namespace pb

@@ -1,0 +1,555 @@
+#include "network_test.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+using namespace testing_support;
+using tabulon::db_adressable;
+using tabulon::new_input;
+using tabulon::tap_data;
+
+namespace {
+
+using table_rows = std::vector<std::vector<std::optional<std::string>>>;
+
+// Every row as the row set shows it.
+std::vector<tap_data> rows_in_memory(db_adressable& db) {
+    std::vector<tap_data> out;
+    for (long r = 1; r <= db.gds_system_vmx->rowcount(); ++r)
+        db.extracttapdata(r, out.emplace_back());
+    return out;
+}
+
+// Writes that fail after the row set changed, on the demo network: whatever the failure, the
+// table and the row set afterwards hold what they held before, no transaction is left open and
+// the next write sends only itself.
+class WriteFailure : public OpenNetwork {
+  protected:
+    void TearDown() override {
+        release_commits();
+        OpenNetwork::TearDown();
+    }
+
+    table_rows table() {
+        return net.sql().rows("SELECT * FROM system_vmx ORDER BY sys_group_no, sys_tap_no");
+    }
+    std::vector<tap_data> memory() { return rows_in_memory(db); }
+
+    // Makes every COMMIT of the program fail until released: on SQLite a second connection
+    // holds a read transaction, on PostgreSQL a deferred trigger refuses the operations named.
+    void block_commits(const std::string& operations = "INSERT UPDATE DELETE") {
+        if (current_backend() == backend::sqlite) {
+            reader = std::make_unique<sql_session>(net.connection_string());
+            reader->exec("BEGIN");
+            reader->exec("SELECT COUNT(*) FROM system_vmx");
+            return;
+        }
+        net.sql().exec("CREATE TABLE IF NOT EXISTS commit_blocked (op VARCHAR(10))");
+        net.sql().exec(
+            "CREATE OR REPLACE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql "
+            "AS $$ BEGIN IF EXISTS (SELECT 1 FROM commit_blocked WHERE op = TG_OP) "
+            "THEN RAISE EXCEPTION 'commit refused by the test'; END IF; RETURN NULL; "
+            "END $$");
+        net.sql().exec("DROP TRIGGER IF EXISTS refuse_commit ON system_vmx");
+        net.sql().exec("CREATE CONSTRAINT TRIGGER refuse_commit AFTER INSERT OR UPDATE OR DELETE "
+                       "ON system_vmx DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE "
+                       "FUNCTION refuse_commit()");
+        for (std::size_t at = 0; at < operations.size();) {
+            auto end = operations.find(' ', at);
+            if (end == std::string::npos) end = operations.size();
+            net.sql().exec("INSERT INTO commit_blocked VALUES ('" +
+                           operations.substr(at, end - at) + "')");
+            at = end + 1;
+        }
+    }
+    void release_commits() {
+        if (reader) {
+            reader->exec("COMMIT");
+            reader.reset();
+        }
+        if (current_backend() == backend::postgresql) {
+            net.sql().exec("DROP TRIGGER IF EXISTS refuse_commit ON system_vmx");
+            net.sql().exec("DROP TABLE IF EXISTS commit_blocked");
+        }
+    }
+    std::string commit_failure_text() const {
+        return current_backend() == backend::sqlite ? "locked" : "commit refused by the test";
+    }
+
+    // No transaction of the program is open: another program can write at once.
+    void expect_no_open_transaction() {
+        if (current_backend() == backend::sqlite) {
+            EXPECT_NO_THROW(net.sql().exec("UPDATE system_vmx SET couleur = couleur WHERE "
+                                           "sys_group_no = -5"));
+        } else {
+            EXPECT_EQ(net.sql().value("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                      "current_database() AND state LIKE 'idle in transaction%'"),
+                      "0");
+        }
+    }
+
+    // The next write of another row reaches the table alone.
+    void expect_next_write_sends_only_itself(const table_rows& before) {
+        net.messages.shown.clear();
+        const std::string colour = "next write " + std::to_string(++next_writes);
+        tap_data other = read(20, 30);
+        other.couleur = colour;
+        other.changed = true;
+        EXPECT_EQ(db.settap(other), 1) << sqlca.SQLErrText;
+        auto after = table();
+        ASSERT_EQ(after.size(), before.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < after.size(); ++i)
+            differing += after[i] != before[i];
+        EXPECT_EQ(differing, 1u) << "only the row of the next write changed";
+        EXPECT_EQ(stored("couleur", 20, 30), colour);
+    }
+
+    std::unique_ptr<sql_session> reader;
+    int next_writes = 0;
+};
+
+// One write path: it writes an input of the demo network and answers the write's result code,
+// a status setter's true counting as 1.
+struct write_path {
+    const char* name;
+    const char* box_title;
+    std::function<long(db_adressable&, tap_data&)> write;
+    // The input as the caller holds it before the write.
+    std::function<tap_data(db_adressable&)> record;
+};
+
+long as_code(bool b) {
+    return b ? 1 : 0;
+}
+
+// The record of an input as read, for a write path.
+std::function<tap_data(db_adressable&)> input(long g, long t) {
+    return [g, t](db_adressable& db) {
+        tap_data tap;
+        db.gettapdata(g, t, tap);
+        return tap;
+    };
+}
+
+const write_path write_paths[] = {
+    {"settap", "DataBase:  ModifyTapData",
+     [](db_adressable& db, tap_data& t) {
+         t.status = "ON";
+         t.client_alias = "changed";
+         t.changed = true;
+         return long(db.settap(t));
+     },
+     input(10, 2)},
+    {"modifytapdata", "DataBase:  ModifyTapData",
+     [](db_adressable& db, tap_data& t) {
+         t.level = 77;
+         t.changed = true;
+         return long(db.modifytapdata(3, t));
+     },
+     [](db_adressable& db) {
+         tap_data t;
+         db.extracttapdata(3, t);
+         return t;
+     }},
+    {"inserttap", "DataBase:  ModifyTapData",
+     [](db_adressable& db, tap_data& t) { return long(db.inserttap(t)); },
+     [](db_adressable&) { return new_input(4, 1); }},
+    {"deletetap", "DataBase:  DeleteTap",
+     [](db_adressable& db, tap_data& t) { return long(db.deletetap(t)); }, input(20, 7)},
+    {"set_on", "DataBase:  ModifyTapData",
+     [](db_adressable& db, tap_data& t) { return as_code(db.set_on(t)); }, input(10, 2)},
+    {"set_base_on", "DataBase:  ModifyTapData",
+     [](db_adressable& db, tap_data& t) { return as_code(db.set_base_on(t)); }, input(10, 2)},
+    {"setbackbasestatus", "DataBase:  ModifyTapData",
+     [](db_adressable& db, tap_data& t) {
+         t.base_status = "ON"; // differs from the status; not itself written
+         return as_code(pb::is_true(db.setbackbasestatus(t)));
+     },
+     input(10, 2)},
+};
+
+bool is_setter(const write_path& p) {
+    return std::string(p.name).rfind("set", 0) == 0 && std::string(p.name) != "settap";
+}
+
+// A write on a connection that the server no longer serves: -1 (a setter still answers true)
+// with the driver's text shown, and memory as before.
+void expect_write_fails_keeping_memory(db_adressable& db, const write_path& path,
+                                       const pb::recording_message_service& messages) {
+    const auto before = rows_in_memory(db);
+    const auto shown = messages.shown.size();
+    tap_data tap = path.record(db);
+    EXPECT_EQ(path.write(db, tap), is_setter(path) ? 1 : -1);
+    ASSERT_EQ(messages.shown.size(), shown + 1);
+    const auto& box = messages.shown.back();
+    EXPECT_EQ(box.title, path.box_title);
+    EXPECT_EQ(box.text.rfind("ERROR(", 0), 0u) << box.text;
+    EXPECT_GT(box.text.size(), std::string("ERROR(0) ").size());
+    EXPECT_EQ(rows_in_memory(db), before);
+    EXPECT_EQ(db.gds_system_vmx->modifiedcount(), 0);
+    EXPECT_EQ(db.gds_system_vmx->deletedcount(), 0);
+}
+
+TEST_F(WriteFailure, FailedCommitIsRolledBackAndTheRowSetPutBack) {
+    db.messageactive(true);
+    for (const auto& path : write_paths) {
+        SCOPED_TRACE(path.name);
+        net.messages.shown.clear();
+        const auto table_before = table();
+        const auto memory_before = memory();
+        tap_data tap = path.record(db);
+
+        block_commits();
+        const long r = path.write(db, tap);
+        release_commits();
+
+        EXPECT_EQ(r, is_setter(path) ? 1 : -1) << "a setter answers true all the same";
+        ASSERT_EQ(net.messages.shown.size(), 1u);
+        EXPECT_EQ(net.messages.shown[0].title, path.box_title);
+        EXPECT_EQ(net.messages.shown[0].text.rfind("ERROR(", 0), 0u);
+        EXPECT_NE(net.messages.shown[0].text.find(commit_failure_text()), std::string::npos)
+            << net.messages.shown[0].text;
+        EXPECT_EQ(tap.changed,
+                  std::string(path.name) != "deletetap" && std::string(path.name) != "set_base_on")
+            << "the record keeps its flags";
+        EXPECT_TRUE(tap.from_database || std::string(path.name) == "inserttap");
+        EXPECT_FALSE(std::string(path.name) == "inserttap" && tap.from_database);
+        expect_no_open_transaction();
+        EXPECT_EQ(table(), table_before) << "the table holds what it held";
+        EXPECT_EQ(memory(), memory_before) << "the row set shows what the table holds";
+        EXPECT_EQ(db.gds_system_vmx->modifiedcount(), 0);
+        EXPECT_EQ(db.gds_system_vmx->deletedcount(), 0);
+        expect_next_write_sends_only_itself(table_before);
+        db.closedatabase(); // the next case starts from the table as it now stands
+        ASSERT_EQ(db.opendatabase(), 1);
+    }
+}
+
+TEST_F(WriteFailure, FailedCommitOfTheFirstStepOfAMoveChangesNothing) {
+    tap_data from = read(10, 3), to = from;
+    to.group_no = 12;
+    to.from_database = false;
+    const auto table_before = table();
+    const auto memory_before = memory();
+    block_commits();
+    EXPECT_EQ(db.movetap(from, to), -1);
+    release_commits();
+    expect_no_open_transaction();
+    EXPECT_FALSE(to.from_database);
+    EXPECT_EQ(table(), table_before);
+    EXPECT_EQ(memory(), memory_before);
+    expect_next_write_sends_only_itself(table_before);
+}
+
+// The later steps of a move fail on their own only where a commit can be refused for one kind
+// of statement: the move says that it left something behind, and memory agrees with the table.
+struct move_step {
+    const char* blocked;
+    const char* children_under_new_key;
+    const char* old_rows;
+};
+
+void PrintTo(const move_step& s, std::ostream* os) {
+    *os << s.blocked << " refused";
+}
+
+class MoveStepFailure : public WriteFailure, public ::testing::WithParamInterface<move_step> {};
+
+TEST_P(MoveStepFailure, IsReported) {
+    if (current_backend() != backend::postgresql)
+        GTEST_SKIP() << "a read lock refuses every commit alike";
+    const auto& c = GetParam();
+    tap_data from = read(10, 3), to = from;
+    to.group_no = 12;
+    to.from_database = false;
+    block_commits(c.blocked);
+    EXPECT_EQ(db.movetap(from, to), -3);
+    release_commits();
+    expect_no_open_transaction();
+    EXPECT_EQ(count("parent_kyv_qvr_group_no = 12"), c.children_under_new_key);
+    EXPECT_EQ(count("sys_group_no = 10 AND sys_tap_no = 3"), c.old_rows);
+    EXPECT_EQ(count("sys_group_no = 12 AND sys_tap_no = 3"), "1");
+    pb::array<tap_data> children;
+    EXPECT_EQ(std::to_string(db.getchildrentap(12, 3, children)), c.children_under_new_key);
+    tap_data old;
+    EXPECT_EQ(std::to_string(db.gettapdata(10, 3, old)), c.old_rows);
+    expect_next_write_sends_only_itself(table());
+}
+
+INSTANTIATE_TEST_SUITE_P(Move, MoveStepFailure,
+                         ::testing::Values(move_step{"UPDATE", "0", "0"},
+                                           move_step{"DELETE", "32", "1"}),
+                         [](const auto& info) { return std::string(info.param.blocked); });
+
+// Errors that the database reports while the update runs reach the caller as errors, with the
+// driver's text; a refusal without an error stays "not accepted".
+TEST_F(WriteFailure, DatabaseErrorsDuringTheUpdateAreReportedAsErrors) {
+    const bool sqlite = current_backend() == backend::sqlite;
+    if (sqlite)
+        net.sql().exec("CREATE TRIGGER keep_20_7 BEFORE DELETE ON system_vmx WHEN "
+                       "old.sys_group_no = 20 AND old.sys_tap_no = 7 BEGIN "
+                       "SELECT RAISE(ABORT, 'kept by the test'); END");
+    else {
+        net.sql().exec("CREATE FUNCTION keep_20_7() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                       "BEGIN IF old.sys_group_no = 20 AND old.sys_tap_no = 7 THEN RAISE "
+                       "EXCEPTION 'kept by the test'; END IF; RETURN old; END $$");
+        net.sql().exec("CREATE TRIGGER keep_20_7 BEFORE DELETE ON system_vmx FOR EACH ROW "
+                       "EXECUTE FUNCTION keep_20_7()");
+    }
+    struct row {
+        const char* name;
+        std::function<long(db_adressable&)> write;
+        const char* title;
+        const char* text; // of the driver, on SQLite and on PostgreSQL
+        const char* pg_text;
+    };
+    const row cases[] = {
+        {"unique key",
+         [](db_adressable& db) {
+             tap_data t = new_input(10, 2);
+             return long(db.inserttap(t));
+         },
+         "DataBase:  ModifyTapData", "UNIQUE", "duplicate key"},
+        {"check",
+         [](db_adressable& db) {
+             tap_data t;
+             db.gettapdata(10, 2, t);
+             t.status = "ABCDEFGHIJK";
+             t.changed = true;
+             return long(db.settap(t));
+         },
+         "DataBase:  ModifyTapData", "CHECK", "too long"},
+        {"trigger",
+         [](db_adressable& db) {
+             tap_data t;
+             db.gettapdata(20, 7, t);
+             return long(db.deletetap(t));
+         },
+         "DataBase:  DeleteTap", "kept by the test", "kept by the test"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool shown : {false, true}) {
+            db.messageactive(shown);
+            net.messages.shown.clear();
+            const auto table_before = table();
+            const auto memory_before = memory();
+            EXPECT_EQ(c.write(db), -1);
+            EXPECT_NE(sqlca.SQLErrText.find(sqlite ? c.text : c.pg_text), std::string::npos)
+                << sqlca.SQLErrText;
+            if (shown) {
+                ASSERT_EQ(net.messages.shown.size(), 1u);
+                EXPECT_EQ(net.messages.shown[0].title, c.title);
+                EXPECT_EQ(net.messages.shown[0].text.rfind("ERROR(", 0), 0u);
+                EXPECT_NE(net.messages.shown[0].text.find(sqlite ? c.text : c.pg_text),
+                          std::string::npos);
+            } else {
+                EXPECT_TRUE(net.messages.shown.empty());
+            }
+            expect_no_open_transaction();
+            EXPECT_EQ(table(), table_before);
+            EXPECT_EQ(memory(), memory_before);
+        }
+        expect_next_write_sends_only_itself(table());
+    }
+}
+
+// Values that other programs stored and that the row set holds only approximately: the rows
+// stay writable, and a write leaves such a value as it stands unless it changes it.
+TEST_F(WriteFailure, RowsWrittenByOtherProgramsStayWritable) {
+    const bool sqlite = current_backend() == backend::sqlite;
+    struct row {
+        const char* name;
+        const char* column;
+        const char* value;     // as stored by the other program
+        const char* pg_schema; // how another tool declared the column on PostgreSQL
+        const char* stored;    // as the table then holds it, read as text
+    };
+    const row cases[] = {
+        {"fraction", "sys_level", "12.7", "NUMERIC(12,1)", "12.7"},
+        {"date with a time of day", "sys_up_date", "'2024-05-01 10:30:00'", "TIMESTAMP",
+         "2024-05-01 10:30:00"},
+        {"number beyond the long range", "sys_level", "5000000000", nullptr, "5000000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!sqlite && c.pg_schema)
+            net.sql().exec(std::string("ALTER TABLE system_vmx ALTER COLUMN ") + c.column +
+                           " TYPE " + c.pg_schema);
+        net.sql().exec(std::string("UPDATE system_vmx SET ") + c.column + " = " + c.value +
+                       " WHERE sys_group_no = 20");
+        db.closedatabase();
+        ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+        const auto stored_text = stored(c.column, 20, 3);
+        ASSERT_TRUE(stored_text);
+        EXPECT_NE(stored_text->find(c.stored), std::string::npos) << *stored_text;
+
+        tap_data tap = read(20, 3);
+        const bool was_on = tap.status == "ON";
+        EXPECT_TRUE(was_on ? db.set_off(tap) : db.set_on(tap));
+        EXPECT_FALSE(tap.changed) << sqlca.SQLErrText;
+        EXPECT_EQ(stored("sys_status", 20, 3), was_on ? "OFF" : "ON");
+        EXPECT_EQ(stored(c.column, 20, 3), stored_text) << "a status change leaves it";
+
+        tap = read(20, 4);
+        tap.client_alias = "renamed";
+        tap.changed = true;
+        EXPECT_EQ(db.settap(tap), 1) << sqlca.SQLErrText;
+        EXPECT_EQ(stored(c.column, 20, 4), stored_text);
+
+        tap = read(20, 5);
+        tap.level = 8;
+        tap.last_update =
+            pb::date{std::chrono::year{2025}, std::chrono::month{1}, std::chrono::day{2}};
+        tap.changed = true;
+        EXPECT_EQ(db.settap(tap), 1) << "the row is found by what the table holds";
+        EXPECT_EQ(pb::Real(stored("sys_level", 20, 5)), 8.0f);
+        EXPECT_EQ(stored("sys_up_date", 20, 5).value_or("").substr(0, 10), "2025-01-02");
+
+        tap = read(20, 6);
+        EXPECT_EQ(db.deletetap(tap), 1) << sqlca.SQLErrText;
+        EXPECT_EQ(count("sys_group_no = 20 AND sys_tap_no = 6"), "0");
+        net.sql().exec(input_row("20", "6", "'kyv32'", "'ON'", "10", "3"));
+    }
+}
+
+// A text longer than the fetch buffer would be written back cut off: the network is not opened.
+TEST_F(WriteFailure, TextLongerThanTheBufferIsAnError) {
+    if (current_backend() == backend::sqlite)
+        net.sql().exec("PRAGMA ignore_check_constraints = ON");
+    else
+        net.sql().exec("ALTER TABLE system_vmx ALTER COLUMN user_field1 TYPE TEXT");
+    net.sql().exec("UPDATE system_vmx SET user_field1 = '" + std::string(3000, 'x') +
+                   "' WHERE sys_group_no = 20 AND sys_tap_no = 3");
+    db.closedatabase();
+    db.messageactive(true);
+    net.messages.shown.clear();
+    EXPECT_EQ(db.opendatabase(), -1);
+    EXPECT_NE(sqlca.SQLErrText.find("01004"), std::string::npos) << sqlca.SQLErrText;
+    EXPECT_NE(sqlca.SQLErrText.find("user_field1"), std::string::npos) << sqlca.SQLErrText;
+    ASSERT_EQ(net.messages.shown.size(), 1u);
+    EXPECT_EQ(net.messages.shown[0].title, "DataBase:  OpenDataBase");
+    EXPECT_EQ(db.gds_system_vmx, nullptr);
+    EXPECT_FALSE(sqlca.connected());
+}
+
+// The server ends the program's connection between the opening and a write.
+TEST_F(WriteFailure, ServerGoneAwayGivesAnErrorAndKeepsMemory) {
+    if (current_backend() != backend::postgresql)
+        GTEST_SKIP() << "the embedded database has no server";
+    db.messageactive(true);
+    net.sql().exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                   "current_database() AND pid <> pg_backend_pid()");
+    for (int attempt = 1; attempt <= 2; ++attempt)
+        for (const auto& path : write_paths) {
+            SCOPED_TRACE(std::string(path.name) + " attempt " + std::to_string(attempt));
+            const auto table_before = table();
+            expect_write_fails_keeping_memory(db, path, net.messages);
+            EXPECT_EQ(table(), table_before);
+        }
+}
+
+// A PostgreSQL server of this test alone, on loopback, that the test can stop and start again.
+class private_server {
+  public:
+    private_server() {
+        dir_ = scratch_dir() + "/private-pg";
+        run("rm -rf '" + dir_ + "' && mkdir -p '" + dir_ + "'" +
+            (getuid() == 0 ? " && chown postgres: '" + dir_ + "'" : std::string()));
+        bin_ = "$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)";
+        as_ = getuid() == 0 ? "runuser -u postgres -- " : "";
+        port_ = 56000 + getpid() % 4000;
+        ok_ = run(as_ + bin_ + "/initdb -D '" + dir_ +
+                  "/db' -U postgres --auth=trust -E UTF8 "
+                  "--no-sync >/dev/null") &&
+              start() &&
+              run(as_ + bin_ + "/psql -q -h '" + dir_ + "' -p " + std::to_string(port_) +
+                  " -U postgres -d postgres -c 'CREATE ROLE \"DBA\" LOGIN' -c "
+                  "'CREATE DATABASE kyvprivate OWNER \"DBA\"' >/dev/null");
+    }
+    ~private_server() {
+        stop();
+        run("rm -rf '" + dir_ + "'");
+    }
+    bool ok() const { return ok_; }
+    int port() const { return port_; }
+    bool start() {
+        return run(as_ + bin_ + "/pg_ctl -D '" + dir_ + "/db' -l '" + dir_ + "/log' -w -o \"-c " +
+                   "listen_addresses=127.0.0.1 -p " + std::to_string(port_) + " -k " + dir_ +
+                   " -c fsync=off\" start >/dev/null");
+    }
+    bool stop() {
+        return run(as_ + bin_ + "/pg_ctl -D '" + dir_ + "/db' -m fast -w stop >/dev/null 2>&1");
+    }
+
+  private:
+    static bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
+    std::string dir_, bin_, as_;
+    int port_ = 0;
+    bool ok_ = false;
+};
+
+// The server stops between the opening and a write, and is started again later: every write
+// answers -1 with the driver's text and leaves memory as it was; once the program has opened
+// the network again, writes go through.
+TEST(ServerStopped, WritesFailCleanlyAndTheNetworkOpensAgainAfterARestart) {
+    if (current_backend() != backend::postgresql)
+        GTEST_SKIP() << "the embedded database has no server";
+    private_server server;
+    ASSERT_TRUE(server.ok()) << "a private PostgreSQL server could not be started";
+    const std::string connection =
+        "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=" + std::to_string(server.port()) +
+        ";Database=kyvprivate;UID=DBA;PWD=x;CommLog=0";
+    {
+        sql_session load(connection);
+        load.exec_script(read_file(schema_dir() + "/postgresql.sql"));
+        load.exec_script(read_file(schema_dir() + "/demo.sql"));
+    }
+    {
+        std::ofstream dsn(scratch_dir() + "/odbc.ini", std::ios::app);
+        dsn << "[kyvprivate]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort="
+            << server.port() << "\nDatabase=kyvprivate\nCommLog=0\n";
+    }
+    const std::string ini = scratch_dir() + "/private.ini";
+    std::ofstream(ini) << "[Database]\nUserId=DBA\nPassword=x\nDatabase=kyvprivate\n";
+    inifile = ini;
+    pb::recording_message_service messages;
+    auto* previous = pb::set_message_service(&messages);
+
+    db_adressable db;
+    db.messageactive(true);
+    ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+    ASSERT_TRUE(server.stop());
+    for (const char* phase : {"stopped", "started again"}) {
+        SCOPED_TRACE(phase);
+        for (const auto& path : write_paths) {
+            SCOPED_TRACE(path.name);
+            expect_write_fails_keeping_memory(db, path, messages);
+        }
+        if (std::string(phase) == "stopped") ASSERT_TRUE(server.start());
+    }
+    db.closedatabase();
+    ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+    tap_data tap;
+    ASSERT_EQ(db.gettapdata(10, 2, tap), 1);
+    tap.client_alias = "after the restart";
+    tap.changed = true;
+    EXPECT_EQ(db.settap(tap), 1) << sqlca.SQLErrText;
+    {
+        sql_session check(connection);
+        EXPECT_EQ(check.value("SELECT sys_alias1 FROM system_vmx WHERE sys_group_no = 10 AND "
+                              "sys_tap_no = 2"),
+                  "after the restart");
+        EXPECT_EQ(check.value("SELECT COUNT(*) FROM system_vmx"), "70")
+            << "nothing of the failed writes reached the table";
+    }
+    db.closedatabase();
+    pb::set_message_service(previous);
+    inifile.clear();
+}
+
+} // namespace
