@@ -101,7 +101,7 @@ ini_file=$config_dir/tapmanager.ini
 prepare_embedded_database() {
     mkdir -p "$data_dir" "$config_dir"
     local lock
-    exec {lock}>"$database_file.lock"
+    exec {lock}<"$data_dir"
     flock "$lock"
     if [ ! -e "$database_file" ]; then
         rm -f "$database_file.new" "$database_file.new-journal"
