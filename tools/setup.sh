@@ -67,8 +67,8 @@ configure_build() {
         source_dir=$(cache_value CMAKE_HOME_DIRECTORY)
         generator=$(cache_value CMAKE_GENERATOR)
         make_program=$(cache_value CMAKE_MAKE_PROGRAM)
-        if [ "$source_dir" = "$top" ] && [ -n "$generator" ] && command -v "$make_program" >/dev/null &&
-            cmake --help | grep -Eq "^[* ] $generator( *=|$)"; then
+        if [ "$source_dir" -ef "$top" ] && [ -n "$generator" ] && command -v "$make_program" >/dev/null &&
+            cmake --help | grep -E "^[* ] $generator( *=|$)" >/dev/null; then
             cmake -S "$top" -B "$build" "$@" >/dev/null
             return
         fi
