@@ -12,7 +12,9 @@ const char* __lsan_default_options() {
 
 const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
-const char* __tsan_default_options() { return "halt_on_error=1:second_deadlock_stack=1"; }
+const char* __tsan_default_options() {
+    return "suppressions=" TAPMANAGER_SANITIZER_DIR "/tsan.supp:halt_on_error=1:second_deadlock_stack=1";
+}
 
 }
 
