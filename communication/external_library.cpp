@@ -13,9 +13,12 @@ QString located(const std::string& name) {
     const std::string variable = QString::fromStdString(name).toUpper().toStdString() + "_LIBRARY";
     if (const char* path = std::getenv(variable.c_str()); path && *path)
         return QString::fromLocal8Bit(path);
-    const QString besideProgram = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() +
-                                  "/lib" + QString::fromStdString(name) + ".so";
-    if (QFileInfo::exists(besideProgram)) return besideProgram;
+    const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    const QString file = "/lib" + QString::fromStdString(name) + ".so";
+    // Beside the program in the build tree; the installed program's libraries are in the library
+    // directory that its run path names.
+    for (const QString& dir : {programDir, programDir + "/" TAPMANAGER_LIBDIR_FROM_BINDIR})
+        if (QFileInfo::exists(dir + file)) return QDir::cleanPath(dir + file);
     return QString::fromStdString(name);
 }
 

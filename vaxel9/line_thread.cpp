@@ -1,6 +1,28 @@
 #include "vaxel9/line_thread.h"
 
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
 namespace vaxel9 {
+
+namespace {
+
+// QThread::wait() returns once run() is done, while the thread still lets go of Qt's data for it
+// and then ends; Qt's threads cannot be joined. A line outlives none of that: its close returns
+// when the thread has ended (or after a second, should the kernel's entry stay).
+void waitUntilEnded(pid_t threadId) {
+    if (threadId == 0) return;
+    const std::filesystem::path task = "/proc/self/task/" + std::to_string(threadId);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::error_code error;
+    while (std::filesystem::exists(task, error) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+} // namespace
 
 LineThread::LineThread() {
     start();
@@ -13,6 +35,7 @@ LineThread::~LineThread() {
     }
     changed_.notify_all();
     wait();
+    waitUntilEnded(threadId_);
 }
 
 bool LineThread::call(const Job& job) {
@@ -28,6 +51,7 @@ bool LineThread::call(const Job& job) {
 void LineThread::run() {
     QSerialPort port;
     std::unique_lock lock(mutex_);
+    threadId_ = gettid();
     for (;;) {
         changed_.wait(lock, [this] { return job_ != nullptr || stopping_; });
         if (job_ != nullptr) {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <sys/types.h>
 
 namespace vaxel9 {
 
@@ -31,6 +32,8 @@ class LineThread : public QThread {
     std::condition_variable changed_;
     const Job* job_ = nullptr;
     bool stopping_ = false;
+    // The kernel's number of the thread, for waiting until it has really ended.
+    pid_t threadId_ = 0;
 };
 
 } // namespace vaxel9

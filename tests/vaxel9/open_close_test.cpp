@@ -1,5 +1,7 @@
 #include "tests/vaxel9/line_fixture.h"
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,6 +33,26 @@ TEST_F(OpenCloseTest, CloseTwiceAndUnknownHandlesFail) {
     EXPECT_LE(lib.vaxel9Close(line), 0);
     for (const int32_t unknown : {0, -1, line + 1000, INT32_MAX})
         EXPECT_LE(lib.vaxel9Close(unknown), 0) << unknown;
+}
+
+std::size_t threadCount() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// Nothing of a closed line runs on: not even the end of its thread, which the process's exit
+// would otherwise cut short (its thread data then looks leaked).
+TEST_F(OpenCloseTest, CloseReturnsWhenTheLineThreadHasEnded) {
+    startPty();
+    for (int round = 0; round < 30; ++round) {
+        const std::size_t before = threadCount();
+        const int32_t line = lib.rs232Open2("COM1", "NONE", 1, 8, 19200, 100);
+        ASSERT_GE(line, 1);
+        ASSERT_EQ(lib.rs232Close(line), 1);
+        ASSERT_EQ(threadCount(), before) << "round " << round;
+    }
 }
 
 TEST_F(OpenCloseTest, SecondOpenOfAnOpenPortIsRefusedAndTheFirstStays) {
