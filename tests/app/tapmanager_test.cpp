@@ -42,8 +42,10 @@ run_result run_on_display(const std::string& ini, const std::string& box) {
         "else kill $p; fi; wait $p";
     // Test processes that run at once start looking for a free display at different numbers.
     const std::string display = std::to_string(100 + getpid() % 800);
-    return run_command("env -u QT_QPA_PLATFORM timeout 90 xvfb-run -a -n " + display + " sh -c '" +
-                       script + "' " + TAPMANAGER_PROGRAM + " '" + ini + "' '" + box + "'");
+    // The display has no session bus; libdbus leaks what it sets up for one it cannot reach.
+    return run_command("env -u QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS=disabled: timeout 90 "
+                       "xvfb-run -a -n " + display + " sh -c '" + script + "' " +
+                       TAPMANAGER_PROGRAM + " '" + ini + "' '" + box + "'");
 }
 
 // Networks that cannot be read: the program says what failed and exits non-zero.

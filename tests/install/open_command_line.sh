@@ -19,6 +19,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
+# The display has no session bus: Qt would try one anyway, and libdbus leaks what it set up for it.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 
 "$prefix/bin/devicesim" >"$work/device.log" 2>&1 &
 pids+=($!)

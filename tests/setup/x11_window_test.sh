@@ -27,6 +27,8 @@ done
 [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
+# The display has no session bus: Qt would try one anyway, and libdbus leaks what it set up for it.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 
 cd "$(dirname "$setup")"
 QT_QPA_PLATFORM=xcb "$setup" >"$work/log" 2>&1 &

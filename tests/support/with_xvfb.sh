@@ -11,5 +11,6 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -f "$fifo"' EXIT
 read -r -t 20 display <"$fifo"
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+# The display has no session bus: Qt would try one anyway, and libdbus leaks what it set up for it.
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
 "$@"
