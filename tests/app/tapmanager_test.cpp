@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <sys/wait.h>
-#include <unistd.h>
 
 using namespace testing_support;
 
@@ -40,11 +39,7 @@ run_result run_on_display(const std::string& ini, const std::string& box) {
         "w=$(timeout 30 xdotool search --sync --name \"^$2$\" | head -n 1); "
         "if [ -n \"$w\" ]; then echo box shown; xdotool windowfocus --sync $w key Return; "
         "else kill $p; fi; wait $p";
-    // Test processes that run at once start looking for a free display at different numbers.
-    const std::string display = std::to_string(100 + getpid() % 800);
-    // The display has no session bus; libdbus leaks what it sets up for one it cannot reach.
-    return run_command("env -u QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS=disabled: timeout 90 "
-                       "xvfb-run -a -n " + display + " sh -c '" + script + "' " +
+    return run_command("timeout 90 " TAPMANAGER_WITH_XVFB " sh -c '" + script + "' " +
                        TAPMANAGER_PROGRAM + " '" + ini + "' '" + box + "'");
 }
 
