@@ -132,13 +132,9 @@ void WriteErrno(int fd, int error) {
 QString FindProgram(const QString& name) {
     if (name.isEmpty()) return {};
     if (QString found = FindAsWritten(name); !found.isEmpty()) return found;
-    const QString folders = QString(name).replace(u'\\', u'/');
-    if (folders != name) {
-        if (QString found = FindAsWritten(folders); !found.isEmpty()) return found;
-    }
-    const QFileInfo matched(MatchNameParts(QString(), folders));
-    if (matched.filePath().isEmpty() || !IsProgram(matched)) return {};
-    return matched.absoluteFilePath();
+    // PATH holds the programs by their own names: only the CD is searched for a Windows form.
+    const QString found = FindCdFile(QString(), name, IsProgram);
+    return found.isEmpty() ? QString() : QFileInfo(found).absoluteFilePath();
 }
 
 bool StartProgram(const QString& program, const QString& argText) {

@@ -239,12 +239,12 @@ long_t db_adressable::modifytapdata(long_t row, tap_data& tap) {
 
     // Level, weight and date are written null or not, but only when they differ from what the
     // row reads as: a value that the record cannot hold exactly is not replaced by its reading.
-    auto write_always = [&](int column, const auto& mine, const auto& theirs) {
+    auto write_differing = [&](int column, const auto& mine, const auto& theirs) {
         if (mine != theirs) ds.setitem(row, column, cell_of(mine));
     };
-    write_always(col::sys_level, tap.level, stored.level);
-    write_always(col::sys_weight, tap.weight, stored.weight);
-    write_always(col::sys_up_date, tap.last_update, stored.last_update);
+    write_differing(col::sys_level, tap.level, stored.level);
+    write_differing(col::sys_weight, tap.weight, stored.weight);
+    write_differing(col::sys_up_date, tap.last_update, stored.last_update);
 
     auto write = [&](int column, const auto& mine, const auto& theirs) {
         if (mine && theirs && *mine != *theirs) ds.setitem(row, column, cell_of(mine));
