@@ -28,22 +28,10 @@ kyv_dll::kyv_dll() : tap_line(selector) {}
 bool kyv_dll::set_tap(tabulon::tap_data tap) {
     if (comm_id <= 0) return false;
     const auto& base = pb::deref(gestion_base, "gestion_base");
-    if (pb::is_false(base.is_kyv(tap))) {
-        erreur = -1;
-        return false;
-    }
-    pb::nlong tap_no = tap.tap_no;
-    pb::long_t stt;
-    if (pb::is_true(base.is_on(tap)))
-        stt = 2;
-    else if (pb::is_true(base.is_off(tap))) {
-        stt = 0;
-        tap_no = 0;
-    } else if (pb::is_true(base.is_att(tap)))
-        stt = 1;
-    else {
-        erreur = -2;
-        return false;
-    }
-    return send_command(tap, tap_no, stt, 8);
+    if (pb::is_false(base.is_kyv(tap))) return refuse(-1);
+    const std::optional<pb::long_t> stt = state_code(tap);
+    if (!stt) return refuse(-2);
+    // An input switched OFF is sent as tap 0 of its group.
+    const pb::nlong tap_no = *stt == 0 ? pb::nlong(0) : tap.tap_no;
+    return send_command(tap, tap_no, *stt, 8);
 }

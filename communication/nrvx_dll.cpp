@@ -29,29 +29,15 @@ nrvx_dll::nrvx_dll() : tap_line(control_unit) {}
 bool nrvx_dll::set_tap(tabulon::tap_data tap) {
     if (comm_id <= 0) return false;
     const auto& base = pb::deref(gestion_base, "gestion_base");
-    if (pb::is_false(base.is_fsk(tap))) {
-        erreur = -1;
-        return false;
-    }
+    if (pb::is_false(base.is_fsk(tap))) return refuse(-1);
     pb::long_t cmd;
     if (pb::is_true(base.is_kyv(tap)))
         cmd = 8;
     else if (pb::is_true(base.is_qvm(tap)))
         cmd = 9;
-    else {
-        erreur = -2;
-        return false;
-    }
-    pb::long_t stt;
-    if (pb::is_true(base.is_on(tap)))
-        stt = 2;
-    else if (pb::is_true(base.is_off(tap)))
-        stt = 0;
-    else if (pb::is_true(base.is_att(tap)))
-        stt = 1;
-    else {
-        erreur = -3;
-        return false;
-    }
-    return send_command(tap, tap.tap_no, stt, cmd);
+    else
+        return refuse(-2);
+    const std::optional<pb::long_t> stt = state_code(tap);
+    if (!stt) return refuse(-3);
+    return send_command(tap, tap.tap_no, *stt, cmd);
 }

@@ -4,7 +4,6 @@
 #include "communication/serial_settings.h"
 #include "platform/conversions.h"
 #include "platform/globals.h"
-#include "platform/messagebox.h"
 #include "vaxel9/vaxel9.h"
 
 #include <algorithm>
@@ -14,6 +13,10 @@
 namespace {
 
 const char* const settings_section = "ZUN KO";
+
+std::string cannot_close(pb::long_t) {
+    return "Cannot close the Serial Port";
+}
 
 // A char array read as text ends at its first null character.
 std::string text_of(const pb::array<char>& message) {
@@ -44,6 +47,10 @@ std::vector<char> bytes_of(const pb::array<char>& message, std::size_t size) {
 }
 
 } // namespace
+
+rs232_dll::rs232_dll()
+    : serial_line("KYV Configuration", 0, "Cannot open the Serial Port\nPlease, check the cable",
+                  cannot_close) {}
 
 pb::long_t rs232_dll::timer() {
     delay = true;
@@ -85,38 +92,22 @@ pb::long_t rs232_dll::rs232open2(const std::string& comport, const std::string& 
         comport.c_str(), parity.c_str(), stop_bits, code_length, baud_rate, time_out);
 }
 
-bool rs232_dll::is_opened() const {
-    return comm_id > 0;
-}
-
 pb::long_t rs232_dll::comportused() const {
     return comport;
 }
 
-bool rs232_dll::open() {
-    if (comm_id > 0) {
-        message("Port already Opened");
-        return false;
-    }
+std::optional<serial_settings> rs232_dll::settings() {
     const serial_settings s = serial_settings::read(inifile, settings_section);
     if (debug) message("baud Rate:  " + pb::String(s.baud_rate));
-    comm_id = rs232open2(s.port, s.parity, s.stop_bits, s.code_length, s.baud_rate, s.time_out);
-    if (comm_id <= 0) message("Cannot open the Serial Port\nPlease, check the cable");
-    return comm_id > 0;
+    return s;
 }
 
-bool rs232_dll::close() {
-    if (comm_id <= 0) {
-        message("Port not opened");
-        return false;
-    }
-    erreur = rs232close(comm_id);
-    if (erreur > 0) {
-        comm_id = -1;
-        return true;
-    }
-    message("Cannot close the Serial Port");
-    return false;
+pb::long_t rs232_dll::open_port(const serial_settings& s) {
+    return rs232open2(s.port, s.parity, s.stop_bits, s.code_length, s.baud_rate, s.time_out);
+}
+
+pb::long_t rs232_dll::close_port(pb::long_t handle) {
+    return rs232close(handle);
 }
 
 bool rs232_dll::send(const pb::array<char>& themess, pb::long_t length) {
@@ -130,8 +121,4 @@ pb::long_t rs232_dll::receive(pb::array<char>& themess, pb::long_t end_car, pb::
     const pb::long_t n = rs232get(comm_id, themess, nbr_car, end_car);
     if (debug) message(dump(themess, n));
     return n;
-}
-
-void rs232_dll::message(const std::string& text) const {
-    pb::MessageBox(messagetitle, text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "communication/external_library.h"
+#include "communication/serial_line.h"
 #include "platform/array.h"
 #include "platform/values.h"
 
@@ -8,8 +9,10 @@
 
 // A plain serial line to a selector's configuration port, opened with the settings of section
 // "ZUN KO" of the application's INI file; sends and receives raw bytes.
-class rs232_dll {
+class rs232_dll : public serial_line {
   public:
+    rs232_dll();
+
     pb::long_t timer();
 
     pb::long_t rs232open(const std::string& fname, const std::string& section);
@@ -21,22 +24,17 @@ class rs232_dll {
                           pb::long_t stop_bits, pb::long_t code_length, pb::long_t baud_rate,
                           pb::long_t time_out);
 
-    bool is_opened() const;
     pb::long_t comportused() const;
-    bool open();
-    bool close();
     bool send(const pb::array<char>& themess, pb::long_t length);
     pb::long_t receive(pb::array<char>& themess, pb::long_t end_car, pb::long_t nbr_car);
 
-    pb::long_t comm_id = -1;
-    pb::long_t erreur = 0;
-    std::string messagetitle = "KYV Configuration";
-    pb::long_t comport = 0;
     bool debug = false;
     bool delay = false;
 
   private:
-    void message(const std::string& text) const;
+    std::optional<serial_settings> settings() override;
+    pb::long_t open_port(const serial_settings& s) override;
+    pb::long_t close_port(pb::long_t handle) override;
 
     external_library vaxel9_{"vaxel9"};
 };

@@ -2,7 +2,8 @@
 
 #include "communication/serial_settings.h"
 #include "platform/conversions.h"
-#include "platform/messagebox.h"
+#include "platform/runtime_error.h"
+#include "tabulon/globals.h"
 #include "vaxel9/vaxel9.h"
 
 #include <cstdint>
@@ -18,7 +19,8 @@ pb::long_t wire_number(const pb::nlong& value) {
 
 } // namespace
 
-tap_line::tap_line(const kind& k) : erreur(k.first_erreur), messagetitle(k.title), kind_(k) {}
+tap_line::tap_line(const kind& k)
+    : serial_line(k.title, k.first_erreur, k.cannot_open, k.cannot_close), kind_(k) {}
 
 pb::long_t tap_line::vaxel9open2(const std::string& com, const std::string& parity,
                                  pb::long_t stpbit, pb::long_t cdlength, pb::long_t brate,
@@ -37,39 +39,35 @@ pb::long_t tap_line::vaxel9settap(pb::long_t handle, pb::long_t grp, pb::long_t 
                                                                    answ);
 }
 
-bool tap_line::open() {
-    if (comm_id > 0) {
-        message("Port already Opened");
-        return false;
-    }
+std::optional<serial_settings> tap_line::settings() {
     if (filename.empty()) {
         message(kind_.file_not_found_before + filename + kind_.file_not_found_after);
-        return false;
+        return std::nullopt;
     }
     if (section.empty()) section = kind_.default_section;
-    const serial_settings s = serial_settings::read(filename, section);
-    comm_id = vaxel9open2(s.port, s.parity, s.stop_bits, s.code_length, s.baud_rate, s.time_out,
-                          kind_.answ);
-    if (comm_id <= 0) message(kind_.cannot_open);
-    return comm_id > 0;
+    return serial_settings::read(filename, section);
 }
 
-bool tap_line::close() {
-    if (comm_id <= 0) {
-        message("Port not opened");
-        return false;
-    }
-    erreur = vaxel9close(comm_id);
-    if (erreur > 0) {
-        comm_id = -1;
-        return true;
-    }
-    message(kind_.cannot_close(erreur));
+pb::long_t tap_line::open_port(const serial_settings& s) {
+    return vaxel9open2(s.port, s.parity, s.stop_bits, s.code_length, s.baud_rate, s.time_out,
+                       kind_.answ);
+}
+
+pb::long_t tap_line::close_port(pb::long_t handle) {
+    return vaxel9close(handle);
+}
+
+bool tap_line::refuse(pb::long_t code) {
+    erreur = code;
     return false;
 }
 
-bool tap_line::is_opened() const {
-    return comm_id > 0;
+std::optional<pb::long_t> tap_line::state_code(const tabulon::tap_data& tap) {
+    const auto& base = pb::deref(gestion_base, "gestion_base");
+    if (pb::is_true(base.is_on(tap))) return 2;
+    if (pb::is_true(base.is_off(tap))) return 0;
+    if (pb::is_true(base.is_att(tap))) return 1;
+    return std::nullopt;
 }
 
 bool tap_line::send_command(const tabulon::tap_data& tap, const pb::nlong& tap_no, pb::long_t stt,
@@ -81,8 +79,4 @@ bool tap_line::send_command(const tabulon::tap_data& tap, const pb::nlong& tap_n
         return false;
     }
     return true;
-}
-
-void tap_line::message(const std::string& text) const {
-    pb::MessageBox(messagetitle, text);
 }

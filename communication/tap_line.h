@@ -1,14 +1,16 @@
 #pragma once
 
 #include "communication/external_library.h"
+#include "communication/serial_line.h"
 #include "platform/values.h"
 #include "tabulon/tap_data.h"
 
+#include <optional>
 #include <string>
 
 // What the control-unit line and the selector line share: a line of the serial-link library
 // opened from an INI section, closed again, and one tap command sent per call.
-class tap_line {
+class tap_line : public serial_line {
   public:
     // How one line differs from the other.
     struct kind {
@@ -30,16 +32,8 @@ class tap_line {
     pb::long_t vaxel9settap(pb::long_t handle, pb::long_t grp, pb::long_t tap, pb::long_t stt,
                             pb::long_t cmd, pb::long_t answ);
 
-    bool open();
-    bool close();
-    bool is_opened() const;
-
     std::string filename;
     std::string section;
-    pb::long_t comm_id = -1;
-    pb::long_t erreur;
-    std::string messagetitle;
-    pb::long_t comport = 0;
 
   protected:
     explicit tap_line(const kind& k);
@@ -48,8 +42,15 @@ class tap_line {
     bool send_command(const tabulon::tap_data& tap, const pb::nlong& tap_no, pb::long_t stt,
                       pb::long_t cmd);
 
+    // Refuses the input without sending: the code goes to `erreur`, the answer is false.
+    bool refuse(pb::long_t code);
+    // The state code of the input's status, 2 ON, 0 OFF, 1 ATT; none for any other status.
+    static std::optional<pb::long_t> state_code(const tabulon::tap_data& tap);
+
   private:
-    void message(const std::string& text) const;
+    std::optional<serial_settings> settings() override;
+    pb::long_t open_port(const serial_settings& s) override;
+    pb::long_t close_port(pb::long_t handle) override;
 
     const kind& kind_;
     external_library vaxel9_{"vaxel9"};

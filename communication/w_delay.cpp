@@ -1,41 +1,23 @@
 #include "communication/w_delay.h"
 
-#include <QFont>
+#include "platform/window_units.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// Window units at 96 dpi: one pixel is 32/7 units across and 4 units down.
-int across(int units) {
-    return static_cast<int>(std::lround(units * 7.0 / 32.0));
-}
-int down(int units) {
-    return static_cast<int>(std::lround(units / 4.0));
-}
-
-} // namespace
 
 w_delay::w_delay(QWidget* parent) : QDialog(parent), st_delay(new QLabel(this)) {
     setWindowTitle("Delay window");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setModal(true);
-    move(across(1075), down(485));
-    setFixedSize(across(970), down(209));
-    setBackgroundRole(QPalette::Button);
-    setAutoFillBackground(true);
+    pb::place(*this, 1075, 485, 970, 209);
+    pb::button_face(*this);
 
-    st_delay->setGeometry(across(14), down(25), across(933), down(81));
+    pb::place(*st_delay, 14, 25, 933, 81);
     st_delay->setEnabled(false);
     st_delay->setFocusPolicy(Qt::NoFocus);
-    st_delay->setBackgroundRole(QPalette::Button);
-    st_delay->setAutoFillBackground(true);
-    QFont font("Arial");
-    font.setPointSize(10);
-    font.setWeight(QFont::Normal);
-    st_delay->setFont(font);
+    pb::button_face(*st_delay);
+    st_delay->setFont(pb::window_font());
 
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &w_delay::timer);

@@ -11,6 +11,10 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace tabulon {
+class db_adressable;
+}
+
 // The window that adds, installs, modifies and deletes an input, changes its status, and inserts
 // or modifies a test point selector. It is opened with list kind x 100 + mode and edits its own
 // copy of the selected input; OK writes it and keeps the main window's tree in step.
@@ -101,6 +105,9 @@ class w_addnode : public pb::window {
     QPushButton* cb_ok;
 
   private:
+    // The network database that every mode reads and OK writes.
+    static tabulon::db_adressable& base();
+
     // Steps shared by the mode events and the lists.
     void prepare_new(pb::nlong parent_group, pb::nlong parent_tap);
     void apply_states(pb::long_t mode);

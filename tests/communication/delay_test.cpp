@@ -2,6 +2,8 @@
 #include "communication/w_delay.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QPalette>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -91,6 +93,20 @@ TEST(DelayWindow, HasTheSizeOfItsWindowUnits) {
     EXPECT_EQ(window.size(), QSize(212, 52));
     EXPECT_EQ(window.st_delay->geometry(), QRect(3, 6, 204, 20));
     EXPECT_FALSE(window.st_delay->isEnabled());
+}
+
+TEST(DelayWindow, StandsAtItsPlaceInTheWindowsFace) {
+    w_delay window;
+    EXPECT_EQ(window.pos(), QPoint(235, 121));
+    for (const QWidget* w : {static_cast<const QWidget*>(&window),
+                             static_cast<const QWidget*>(window.st_delay)}) {
+        EXPECT_EQ(w->backgroundRole(), QPalette::Button);
+        EXPECT_TRUE(w->autoFillBackground());
+    }
+    const QFont font = window.st_delay->font();
+    EXPECT_EQ(font.family(), "Arial");
+    EXPECT_EQ(font.pointSize(), 10);
+    EXPECT_EQ(font.weight(), QFont::Normal);
 }
 
 } // namespace

@@ -1,0 +1,44 @@
+#include "communication/serial_line.h"
+
+#include "platform/messagebox.h"
+
+#include <utility>
+
+serial_line::serial_line(std::string title, pb::long_t first_erreur, std::string cannot_open,
+                         std::string (*cannot_close)(pb::long_t erreur))
+    : erreur(first_erreur), messagetitle(std::move(title)), cannot_open_(std::move(cannot_open)),
+      cannot_close_(cannot_close) {}
+
+bool serial_line::open() {
+    if (comm_id > 0) {
+        message("Port already Opened");
+        return false;
+    }
+    const std::optional<serial_settings> s = settings();
+    if (!s) return false;
+    comm_id = open_port(*s);
+    if (comm_id <= 0) message(cannot_open_);
+    return comm_id > 0;
+}
+
+bool serial_line::close() {
+    if (comm_id <= 0) {
+        message("Port not opened");
+        return false;
+    }
+    erreur = close_port(comm_id);
+    if (erreur > 0) {
+        comm_id = -1;
+        return true;
+    }
+    message(cannot_close_(erreur));
+    return false;
+}
+
+bool serial_line::is_opened() const {
+    return comm_id > 0;
+}
+
+void serial_line::message(const std::string& text) const {
+    pb::MessageBox(messagetitle, text);
+}

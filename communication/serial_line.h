@@ -1,0 +1,41 @@
+#pragma once
+
+#include "communication/serial_settings.h"
+#include "platform/values.h"
+
+#include <optional>
+#include <string>
+
+// What every serial line object does alike: the handle that tells whether the line is open,
+// opening and closing it through the serial-link library, and each failure shown in a message
+// box under the line's title. A line says where its settings come from and which library
+// entries open and close it.
+class serial_line {
+  public:
+    virtual ~serial_line() = default;
+
+    bool open();
+    bool close();
+    bool is_opened() const;
+
+    pb::long_t comm_id = -1;
+    pb::long_t erreur;
+    std::string messagetitle;
+    pb::long_t comport = 0;
+
+  protected:
+    // The texts of a failed open and of a failed close (given the library's answer).
+    serial_line(std::string title, pb::long_t first_erreur, std::string cannot_open,
+                std::string (*cannot_close)(pb::long_t erreur));
+
+    void message(const std::string& text) const;
+
+  private:
+    // The line's settings; none when the line refuses to open (it has said why).
+    virtual std::optional<serial_settings> settings() = 0;
+    virtual pb::long_t open_port(const serial_settings& s) = 0;
+    virtual pb::long_t close_port(pb::long_t handle) = 0;
+
+    std::string cannot_open_;
+    std::string (*cannot_close_)(pb::long_t erreur);
+};

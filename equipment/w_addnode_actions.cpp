@@ -1,0 +1,212 @@
+#include "equipment/w_addnode.h"
+
+#include "platform/conversions.h"
+#include "platform/globals.h"
+#include "platform/main_frame.h"
+#include "tabulon/db_adressable.h"
+#include "tabulon/kyv_data.h"
+
+// What OK does in each mode: the write to the database and the matching change in the main
+// window's tree.
+
+using pb::long_t;
+using tabulon::tap_data;
+
+long_t w_addnode::cb_ok_clicked() {
+    // Only the modes that take the selected input as the parent may start from the root.
+    if (on_root_ && (ok_mode == 3 || ok_mode == 4 || ok_mode == 5 || ok_mode == 7)) {
+        show_message("The root of the network cannot be changed");
+        return 0;
+    }
+    if (ok_mode == 7) {
+        if (pb::is_false(base().is_kyv(tapinfo))) {
+            show_message("The input is not a KYV");
+            return 0;
+        }
+    } else if (pb::is_false(base().is_a_valid_tap(tapinfo))) {
+        show_message("Invalid Input");
+        return 0;
+    }
+
+    long_t status = 0;
+    switch (ok_mode) {
+    case 1:
+    case 2:
+        sle_alias_defaultalias();
+        status = cb_ok_inserttap();
+        break;
+    case 3:
+        sle_alias_defaultalias();
+        status = cb_ok_modifytap();
+        break;
+    case 4:
+        sle_alias_defaultalias();
+        status = cb_ok_deletetap();
+        break;
+    case 5:
+        sle_alias_defaultalias();
+        status = cb_ok_settapstatus();
+        break;
+    case 6:
+        status = cb_ok_insertgroup();
+        break;
+    case 7:
+        status = cb_ok_modifygroup();
+        break;
+    default:
+        show_message("Invalid window setup");
+        status = -1;
+        break;
+    }
+    if (status > 0) {
+        pb::main_window().tv_selectitem(itemtap);
+        Close();
+    }
+    return 0;
+}
+
+long_t w_addnode::cb_ok_inserttap() {
+    tapinfo.base_status = tapinfo.status;
+    const long_t status = base().inserttap(tapinfo);
+    if (status < 1) return 0;
+    auto& frame = pb::main_window();
+    itemtap = frame.tv_finditem(tapinfo.group_no, tapinfo.tap_no);
+    if (tapinfo.parent_group_no == 0 && tapinfo.parent_tap_no == 0) {
+        frame.tv_insertitem(0, tapinfo);
+        return 1;
+    }
+    itemparent = frame.tv_finditem(tapinfo.parent_group_no, tapinfo.parent_tap_no);
+    if (itemparent < 1) {
+        show_message("The parent Input is not in the Tree View");
+        return -1;
+    }
+    if (itemtap > 0) {
+        frame.tv_settapdata(itemtap, tapinfo);
+    } else {
+        frame.tv_insertitem(itemparent, tapinfo);
+        frame.tv_expanditem(itemparent);
+    }
+    return 1;
+}
+
+long_t w_addnode::cb_ok_modifytap() {
+    const long_t status = base().settap(tapinfo);
+    if (status < 1) return 0;
+    auto& frame = pb::main_window();
+    itemtap = frame.tv_finditem(tapinfo.group_no, tapinfo.tap_no);
+    if (itemtap < 1) {
+        show_message("The input does not exist");
+        return -1;
+    }
+    frame.tv_settapdata(itemtap, tapinfo);
+    frame.lv_sequence_updatetreeitem(itemtap);
+    return 1;
+}
+
+long_t w_addnode::cb_ok_deletetap() {
+    const bool childonly = pb::is_true(base().is_kyv(tapinfo)) ? showunconnectedinput : false;
+    auto& frame = pb::main_window();
+    const long_t status = frame.tv_deletetap(tapinfo.tree_item, childonly);
+    if (status < 1) {
+        show_message("Unable to delete the INPUT");
+        return status;
+    }
+    frame.lv_sequence_deletetreeitem(tapinfo.tree_item);
+    return 1;
+}
+
+long_t w_addnode::cb_ok_settapstatus() {
+    const long_t status = base().settap(tapinfo);
+    if (status < 1) {
+        show_message("Unable to set this Input Status");
+        return status;
+    }
+    auto& frame = pb::main_window();
+    itemtap = frame.tv_finditem(tapinfo.group_no, tapinfo.tap_no);
+    if (itemtap < 1) {
+        show_message("This Input does not exist");
+        return itemtap;
+    }
+    frame.tv_settapdata(itemtap, tapinfo);
+    pb::array<tap_data> updatedtap;
+    const long_t nbrtap = base().updateneighbourstatus(tapinfo, updatedtap);
+    for (long_t i = 1; i <= nbrtap; ++i) {
+        itemtap = frame.tv_finditem(updatedtap[i].group_no, updatedtap[i].tap_no);
+        if (itemtap >= 1) frame.tv_settapdata(itemtap, updatedtap[i]);
+    }
+    return 1;
+}
+
+long_t w_addnode::cb_ok_insertgroup() {
+    auto& frame = pb::main_window();
+    const long_t status = frame.tv_finditem(tapinfo.group_no, 0);
+    if (status >= 1) {
+        show_message("The group #" + pb::String(tapinfo.group_no).value_or("") + " already exist");
+        return 0;
+    }
+    tapinfo.base_status = tapinfo.status;
+    if (pb::is_false(base().is_kyv(tapinfo))) return 1;
+    const long_t nbrtap = base().kyvsize(tapinfo);
+
+    tabulon::kyv_data kyv;
+    kyv.daditem = frame.tv_finditem(tapinfo.parent_group_no, tapinfo.parent_tap_no);
+    if (kyv.daditem < 1) {
+        show_message("The parent input is not valid");
+        return -1;
+    }
+    const std::string my_alias = tapinfo.client_alias.value_or("");
+    kyv.group_no = tapinfo.group_no.value_or(0);
+    kyv.nbr_tap = nbrtap;
+
+    tap_data tap = tapinfo;
+    tap.changed = false;
+    tap.from_database = false;
+    tap.tech_detail = "";
+    tap.address = "";
+    for (long_t i = 1; i <= nbrtap; ++i) {
+        tap.tap_no = i;
+        tap.local_alias = base().buildlocalalias(tap);
+        tap.client_alias = my_alias.empty() ? tap.local_alias : my_alias + pb::String(i);
+        kyv.tap.set(i, tap);
+    }
+    for (long_t i = 1; i <= kyv.nbr_tap; ++i) {
+        const long_t itemno = frame.tv_insertitem(kyv.daditem, kyv.tap[i]);
+        if (cbx_connect->isChecked()) {
+            kyv.tap[i].changed = true;
+            base().inserttap(kyv.tap[i]);
+            frame.tv_settapdata(itemno, kyv.tap[i]);
+        }
+    }
+    frame.tv_expanditem(kyv.daditem);
+    showunconnectedinput = true;
+    return 1;
+}
+
+long_t w_addnode::cb_ok_modifygroup() {
+    if (pb::is_false(base().is_kyv(tapinfo))) return 1;
+    auto& frame = pb::main_window();
+    const bool showunused = showunconnectedinput;
+    if (showunused) frame.tv_treeview_hideunusedgroup(tapinfo.tree_item);
+    const long_t nbrtap = base().kyvsize(tapinfo);
+    pb::array<long_t> node;
+    const long_t nbrnodes = frame.tv_getkyvtap(tapinfo.tree_item, node);
+    tap_data tap;
+    for (long_t i = 1; i <= nbrnodes; ++i) {
+        frame.tv_gettapdata(node[i], tap);
+        if (tap.tap_no && *tap.tap_no > nbrtap && !tap.from_database) {
+            frame.tv_deletetap(node[i], false);
+            continue;
+        }
+        tap.changed = true;
+        tap.control = tapinfo.control;
+        tap.equipment_type = tapinfo.equipment_type;
+        const pb::nstring name = base().buildlocalalias(tap);
+        if (pb::is_true(pb::equal(tap.client_alias, tap.local_alias))) tap.client_alias = name;
+        tap.local_alias = name;
+        frame.tv_settapdata(node[i], tap);
+        // The sequence list is told the input just rewritten, not the root.
+        frame.lv_sequence_updatetreeitem(node[i]);
+    }
+    if (showunused) frame.tv_treeview_displayunusedgroup(tapinfo.tree_item);
+    return 1;
+}
