@@ -106,7 +106,7 @@ std::string read_file(const std::string& path) {
 std::string schema_dir() { return TAPMANAGER_SOURCE_DIR "/tabulon/schema"; }
 
 struct sql_session::impl {
-    pb::odbc::handle dbc;
+    pb::odbc::connection dbc;
     [[noreturn]] void fail(SQLSMALLINT type, SQLHANDLE h, const std::string& what) {
         auto d = pb::odbc::read_diagnostic(type, h);
         throw std::runtime_error(what + ": " + d.state + " " + d.text);
@@ -114,23 +114,18 @@ struct sql_session::impl {
 };
 
 sql_session::sql_session(const std::string& connection_string) : p_(new impl) {
-    p_->dbc = pb::odbc::handle(SQL_HANDLE_DBC, pb::odbc::environment());
-    SQLRETURN rc = SQLDriverConnect(p_->dbc.get(), nullptr, (SQLCHAR*)connection_string.c_str(),
-                                    SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-    if (!pb::odbc::succeeded(rc)) {
+    p_->dbc = pb::odbc::connection(pb::odbc::environment::shared());
+    if (!pb::odbc::succeeded(p_->dbc.connect(connection_string))) {
         auto d = pb::odbc::read_diagnostic(SQL_HANDLE_DBC, p_->dbc.get());
         delete p_;
         throw std::runtime_error("test connection failed: " + d.text);
     }
 }
 
-sql_session::~sql_session() {
-    SQLDisconnect(p_->dbc.get());
-    delete p_;
-}
+sql_session::~sql_session() { delete p_; }
 
 void sql_session::exec(const std::string& sql) {
-    pb::odbc::handle stmt(SQL_HANDLE_STMT, p_->dbc.get());
+    pb::odbc::statement stmt(p_->dbc.get());
     SQLRETURN rc = SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS);
     if (!pb::odbc::succeeded(rc) && rc != SQL_NO_DATA)
         p_->fail(SQL_HANDLE_STMT, stmt.get(), sql);
@@ -152,7 +147,7 @@ void sql_session::exec_script(const std::string& script) {
 }
 
 std::vector<std::vector<std::optional<std::string>>> sql_session::rows(const std::string& sql) {
-    pb::odbc::handle stmt(SQL_HANDLE_STMT, p_->dbc.get());
+    pb::odbc::statement stmt(p_->dbc.get());
     if (!pb::odbc::succeeded(SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS)))
         p_->fail(SQL_HANDLE_STMT, stmt.get(), sql);
     SQLSMALLINT columns = 0;

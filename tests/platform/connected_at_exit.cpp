@@ -1,0 +1,26 @@
+// Connects the global transaction object, reads a table and ends without disconnecting: what
+// the program does when it is closed with the database still open.
+#include "platform/datastore.h"
+#include "platform/globals.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: connected_at_exit CONNECTION-STRING\n");
+        return 2;
+    }
+    sqlca.DBMS = "ODBC";
+    sqlca.DBParm = std::string("ConnectString='") + argv[1] + "'";
+    if (sqlca.connect() != 0) {
+        std::fprintf(stderr, "%s\n", sqlca.SQLErrText.c_str());
+        return 3;
+    }
+    static pb::datastore rows({"d_status", "status", {{"status_type", pb::coltype::decimal, 0, true}}});
+    rows.settransobject(sqlca);
+    if (rows.retrieve() < 0) {
+        std::fprintf(stderr, "%s\n", sqlca.SQLErrText.c_str());
+        return 4;
+    }
+    return 0;
+}
