@@ -9,11 +9,6 @@
 #include "platform/stored_cell.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 
 namespace pb {
@@ -90,8 +85,8 @@ const dataobject& within_limits(const dataobject& object) {
 } // namespace
 
 datastore::datastore(const dataobject& object)
-    : object_(within_limits(object)), width_(object.columns.size()), cells_(std::make_unique<cell_vector>()),
-      alive_(std::make_unique<row_numbering>()) {}
+    : object_(within_limits(object)), width_(object.columns.size()),
+      cells_(std::make_unique<cell_vector>()), alive_(std::make_unique<row_numbering>()) {}
 
 datastore::~datastore() = default;
 

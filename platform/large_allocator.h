@@ -16,7 +16,9 @@ template <class T> struct large_allocator {
     large_allocator() = default;
     template <class U> large_allocator(const large_allocator<U>&) {}
 
-    T* allocate(std::size_t n) { return static_cast<T*>(allocate_large(n * sizeof(T), alignof(T))); }
+    T* allocate(std::size_t n) {
+        return static_cast<T*>(allocate_large(n * sizeof(T), alignof(T)));
+    }
     void deallocate(T* p, std::size_t n) noexcept { free_large(p, n * sizeof(T), alignof(T)); }
     template <class U> bool operator==(const large_allocator<U>&) const { return true; }
 };

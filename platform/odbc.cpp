@@ -23,9 +23,10 @@ bool read_record(SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT number, diagnostic_r
     if (!succeeded(rc)) return false;
     out.state = reinterpret_cast<char*>(state);
     out.native = native;
-    out.text.assign(reinterpret_cast<char*>(text.data()),
-                    std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)),
-                                          text.size() - 1));
+    out.text.assign(
+        reinterpret_cast<char*>(text.data()),
+        std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)),
+                              text.size() - 1));
     return true;
 }
 
@@ -56,7 +57,9 @@ std::shared_ptr<environment> environment::shared() {
     return env;
 }
 
-environment::~environment() { SQLFreeHandle(SQL_HANDLE_ENV, h_); }
+environment::~environment() {
+    SQLFreeHandle(SQL_HANDLE_ENV, h_);
+}
 
 connection::connection(std::shared_ptr<environment> env) : env_(std::move(env)) {
     if (!env_ || !succeeded(SQLAllocHandle(SQL_HANDLE_DBC, env_->get(), &h_))) {
@@ -115,8 +118,7 @@ statement::statement(SQLHDBC dbc) {
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h_))) h_ = SQL_NULL_HANDLE;
 }
 
-statement::statement(statement&& other) noexcept
-    : h_(std::exchange(other.h_, nullptr)) {}
+statement::statement(statement&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
 
 statement& statement::operator=(statement&& other) noexcept {
     if (this != &other) {

@@ -5,8 +5,7 @@ namespace pb {
 namespace {
 
 // "col = ?" or "col IS NULL", as the value read requires.
-void match(row_statement& s, const column_def& col, const cell& value,
-           const std::string* fetched) {
+void match(row_statement& s, const column_def& col, const cell& value, const std::string* fetched) {
     if (fetched) {
         s.sql += col.name + " = ?";
         s.params.add_fetched(col, *fetched);

@@ -104,9 +104,9 @@ column_buffers::column_buffers(const std::vector<column_def>& columns)
 
 SQLRETURN column_buffers::bind(SQLHSTMT stmt) {
     for (std::size_t i = 0; i < buffers_.size(); ++i) {
-        SQLRETURN rc = SQLBindCol(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR,
-                                  buffers_[i].data(), static_cast<SQLLEN>(buffers_[i].size()),
-                                  &lengths_[i]);
+        SQLRETURN rc =
+            SQLBindCol(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, buffers_[i].data(),
+                       static_cast<SQLLEN>(buffers_[i].size()), &lengths_[i]);
         if (!odbc::succeeded(rc)) return rc;
     }
     return SQL_SUCCESS;
@@ -147,16 +147,14 @@ SQLRETURN parameters::bind(SQLHSTMT stmt) {
                                   std::max<std::size_t>(p.text.size(), 1), 0, p.text.data(),
                                   static_cast<SQLLEN>(p.text.size()), &p.indicator);
         } else if (p.type == coltype::decimal) {
-            rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0,
-                                  0, &p.number, 0, &p.indicator);
+            rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                  &p.number, 0, &p.indicator);
         } else {
             auto sqltype = p.type == coltype::date ? SQL_TYPE_DATE : SQL_VARCHAR;
-            SQLULEN size =
-                p.type == coltype::date ? 10 : std::max<std::size_t>(p.text.size(), 1);
+            SQLULEN size = p.type == coltype::date ? 10 : std::max<std::size_t>(p.text.size(), 1);
             p.text.reserve(1);
             rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, sqltype, size, 0,
-                                  p.text.data(), static_cast<SQLLEN>(p.text.size()),
-                                  &p.indicator);
+                                  p.text.data(), static_cast<SQLLEN>(p.text.size()), &p.indicator);
         }
         if (!odbc::succeeded(rc)) return rc;
     }

@@ -129,7 +129,8 @@ const table_case tables[] = {
 pb::dataobject wide_table(std::size_t columns, int text_length) {
     pb::dataobject d{"d_wide", "wide", {}};
     for (std::size_t i = 1; i <= columns; ++i)
-        d.columns.push_back({"c" + std::to_string(i), i == 1 ? pb::coltype::text : pb::coltype::decimal,
+        d.columns.push_back({"c" + std::to_string(i),
+                             i == 1 ? pb::coltype::text : pb::coltype::decimal,
                              i == 1 ? text_length : 0, i == 1});
     return d;
 }
@@ -145,10 +146,10 @@ TEST(RowSetLimits, TablesBeyondTheLimitsAreRefusedWhenDefined) {
         pb::datastore ds(object);
         ds.insertrow();
         ds.resetupdate();
-        ASSERT_EQ(ds.setitem(1, static_cast<int>(c.columns), c.columns == 1
-                                                                  ? pb::cell{std::string("x")}
-                                                                  : pb::cell{std::int64_t{7}}),
-                  1)
+        ASSERT_EQ(
+            ds.setitem(1, static_cast<int>(c.columns),
+                       c.columns == 1 ? pb::cell{std::string("x")} : pb::cell{std::int64_t{7}}),
+            1)
             << c.name;
         EXPECT_EQ(ds.modifiedcount(), 1) << c.name;
         ds.undo_pending();

@@ -24,11 +24,11 @@ struct key_run {
 };
 
 const key_run runs[] = {
-    {11, 500, 8, 1, 20000},          // a few keys with many ids each
-    {12, 3000, 1000000, 1, 20000},   // almost one id per key
-    {13, 3000, 40, 40, 30000},       // two-part keys
-    {14, 200, 3, 2, 10000},          // few ids moving between few keys
-    {15, 20000, 5000, 1, 60000},     // growth past many sizes
+    {11, 500, 8, 1, 20000},        // a few keys with many ids each
+    {12, 3000, 1000000, 1, 20000}, // almost one id per key
+    {13, 3000, 40, 40, 30000},     // two-part keys
+    {14, 200, 3, 2, 10000},        // few ids moving between few keys
+    {15, 20000, 5000, 1, 60000},   // growth past many sizes
 };
 
 using oracle = std::multimap<std::pair<std::int64_t, std::int64_t>, key_table::id>;

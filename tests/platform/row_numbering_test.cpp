@@ -17,11 +17,11 @@ struct numbering_run {
 };
 
 const numbering_run runs[] = {
-    {1, 3000, 0, 0},    // no row ever dies: the shortcut alone
-    {2, 3000, 5, 0},    // a few deaths among many appends
-    {3, 3000, 40, 10},  // as many deaths as appends
-    {4, 3000, 20, 20},  // rows come back
-    {5, 20000, 30, 5},  // deep trees
+    {1, 3000, 0, 0},   // no row ever dies: the shortcut alone
+    {2, 3000, 5, 0},   // a few deaths among many appends
+    {3, 3000, 40, 10}, // as many deaths as appends
+    {4, 3000, 20, 20}, // rows come back
+    {5, 20000, 30, 5}, // deep trees
 };
 
 void check_against(const pb::row_numbering& n, const std::vector<int>& alive, std::mt19937& rng) {
