@@ -151,18 +151,23 @@ std::vector<std::vector<std::optional<std::string>>> sql_session::rows(const std
     if (!pb::odbc::succeeded(SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS)))
         p_->fail(SQL_HANDLE_STMT, stmt.get(), sql);
     SQLSMALLINT columns = 0;
-    SQLNumResultCols(stmt.get(), &columns);
+    if (!pb::odbc::succeeded(SQLNumResultCols(stmt.get(), &columns)))
+        p_->fail(SQL_HANDLE_STMT, stmt.get(), sql);
     std::vector<std::vector<std::optional<std::string>>> out;
-    while (pb::odbc::succeeded(SQLFetch(stmt.get()))) {
+    SQLRETURN rc;
+    while (pb::odbc::succeeded(rc = SQLFetch(stmt.get()))) {
         auto& row = out.emplace_back();
         for (SQLSMALLINT c = 1; c <= columns; ++c) {
             char buf[4096];
             SQLLEN len = 0;
-            SQLGetData(stmt.get(), static_cast<SQLUSMALLINT>(c), SQL_C_CHAR, buf, sizeof buf, &len);
+            if (!pb::odbc::succeeded(SQLGetData(stmt.get(), static_cast<SQLUSMALLINT>(c),
+                                                SQL_C_CHAR, buf, sizeof buf, &len)))
+                p_->fail(SQL_HANDLE_STMT, stmt.get(), sql);
             if (len == SQL_NULL_DATA) row.emplace_back();
             else row.emplace_back(std::string(buf, std::min<std::size_t>(std::strlen(buf), sizeof buf)));
         }
     }
+    if (rc != SQL_NO_DATA) p_->fail(SQL_HANDLE_STMT, stmt.get(), sql);
     return out;
 }
 
