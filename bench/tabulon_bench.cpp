@@ -101,17 +101,15 @@ open_network& network(long n) {
     return *current;
 }
 
-void connect_bare(pb::odbc::handle& dbc, long n) {
-    dbc = pb::odbc::handle(SQL_HANDLE_DBC, pb::odbc::environment());
-    std::string text = "DSN=" + workspace::dsn(n) + ";UID=bench;PWD=bench";
-    if (!pb::odbc::succeeded(SQLDriverConnect(dbc.get(), nullptr, (SQLCHAR*)text.c_str(), SQL_NTS,
-                                              nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)))
+void connect_bare(pb::odbc::connection& dbc, long n) {
+    dbc = pb::odbc::connection(pb::odbc::environment::shared());
+    if (!pb::odbc::succeeded(dbc.connect("DSN=" + workspace::dsn(n) + ";UID=bench;PWD=bench")))
         throw std::runtime_error("cannot connect to " + workspace::dsn(n));
 }
 
 // Every column of one table fetched as text into fixed buffers, nothing kept.
 long fetch_table(SQLHDBC dbc, const std::string& sql, int columns) {
-    pb::odbc::handle stmt(SQL_HANDLE_STMT, dbc);
+    pb::odbc::statement stmt(dbc);
     if (!pb::odbc::succeeded(SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS)))
         throw std::runtime_error("cannot run " + sql);
     std::vector<std::vector<char>> buffers(static_cast<std::size_t>(columns),
@@ -143,14 +141,13 @@ void BM_bare_fetch(benchmark::State& state) {
         {"SELECT equipment_type, control_port FROM equipment_control", 2},
     };
     for (auto _ : state) {
-        pb::odbc::handle dbc;
+        pb::odbc::connection dbc;
         connect_bare(dbc, n);
         long rows = 0;
         for (const auto& [sql, columns] : tables)
             rows += fetch_table(dbc.get(), sql, columns);
         benchmark::DoNotOptimize(rows);
         state.PauseTiming();
-        SQLDisconnect(dbc.get());
         dbc = {};
         state.ResumeTiming();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/row_values.h"
 #include "platform/transaction.h"
 #include "platform/values.h"
 
@@ -10,38 +11,13 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <variant>
 #include <vector>
 
 namespace pb {
 
-enum class coltype { decimal, text, date };
-
-struct column_def {
-    std::string name;
-    coltype type = coltype::text;
-    int length = 0; // characters, for text columns
-    bool key = false;
-};
-
-// A DataWindow object used as a data definition: all columns of one table, in order.
-struct dataobject {
-    std::string name;
-    std::string table;
-    std::vector<column_def> columns;
-
-    int column_number(const std::string& column) const; // from 1; 0 when there is none
-};
-
-// A column's value; monostate is null. Decimal columns hold whole numbers.
-using cell = std::variant<std::monostate, std::int64_t, std::string, date>;
-
-inline bool is_null(const cell& c) {
-    return std::holds_alternative<std::monostate>(c);
-}
-
 // How a row set holds one value in memory.
 class stored_cell;
+class row_numbering;
 
 // Read access to one row for search conditions.
 class row_ref {
@@ -58,13 +34,6 @@ class row_ref {
 
 // A search condition: true, false or null, met only by true.
 using condition = std::function<tribool(const row_ref&)>;
-
-// The key of a row in an index: one or two whole numbers.
-struct index_key {
-    std::int64_t first = 0;
-    std::int64_t second = 0;
-    bool operator==(const index_key&) const = default;
-};
 
 // Rows of one table in memory with the changes not yet sent: the DataStore of the old run time.
 // Rows are numbered from 1 in the order read; appended rows go to the end.
@@ -117,7 +86,6 @@ class datastore {
 
   private:
     struct slot;
-    class numbering;
     struct index_def;
     struct cell_vector;
 
@@ -145,14 +113,15 @@ class datastore {
     transaction* trans_ = nullptr;
     std::vector<slot> slots_;            // by id, in row order; dead slots stay as tombstones
     std::unique_ptr<cell_vector> cells_; // width_ values per id, rows side by side
-    std::unique_ptr<numbering> alive_;
+    std::unique_ptr<row_numbering> alive_;
     std::vector<index_def> indexes_;
     std::set<std::size_t> pending_; // ids of the slots with a change not yet sent, in row order
     // The database's own text of values read that a cell holds only approximately (a fraction
     // in a whole-number column, a date with a time of day), by id * width_ + column index: a
     // row is identified by what the table holds, not by the approximation.
     std::unordered_map<std::size_t, std::string> as_fetched_;
-    const std::string* fetched_text(std::size_t id, std::size_t column) const;
+    const std::string* fetched_text_of(std::size_t id, std::size_t column) const;
+    std::function<const std::string*(std::size_t)> fetched_of(std::size_t id) const;
 };
 
 } // namespace pb

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <vector>
 
 namespace pb {
 
@@ -63,12 +62,8 @@ std::string transaction::odbc_connection_string() const {
     return out;
 }
 
-transaction::~transaction() {
-    if (dbc_) {
-        SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK);
-        SQLDisconnect(dbc_.get());
-    }
-}
+// The connection rolls back what is not committed and disconnects as it goes.
+transaction::~transaction() = default;
 
 void transaction::set_success() {
     SQLCode = 0;
@@ -88,12 +83,15 @@ void transaction::set_error(const std::string& text, long_t dbcode) {
     SQLErrText = text;
 }
 
-void transaction::set_error_from(SQLSMALLINT type, SQLHANDLE h) {
-    auto d = odbc::read_diagnostic(type, h);
+void transaction::set_error(const odbc::diagnostic& d) {
     std::string text = d.text.empty() ? "unknown database error" : d.text;
     if (!d.state.empty() && d.text.find(d.state) == std::string::npos)
         text = "SQLSTATE = " + d.state + "\n" + text;
     set_error(text, static_cast<long_t>(d.native));
+}
+
+void transaction::set_error_from(SQLSMALLINT type, SQLHANDLE h) {
+    set_error(odbc::read_diagnostic(type, h));
 }
 
 long_t transaction::connect() {
@@ -105,33 +103,22 @@ long_t transaction::connect() {
         set_error("Database interface '" + DBMS + "' is not available");
         return SQLCode;
     }
-    auto env = odbc::environment();
+    auto env = odbc::environment::shared();
     if (!env) {
         set_error("The ODBC environment cannot be created");
         return SQLCode;
     }
-    odbc::handle dbc(SQL_HANDLE_DBC, env);
+    odbc::connection dbc(env);
     if (!dbc) {
-        set_error_from(SQL_HANDLE_ENV, env);
+        set_error_from(SQL_HANDLE_ENV, env->get());
         return SQLCode;
     }
-    SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
-    auto cs = odbc_connection_string();
-    std::vector<SQLCHAR> in(cs.begin(), cs.end());
-    in.push_back(0);
-    SQLCHAR out[1024];
-    SQLSMALLINT outlen = 0;
-    SQLRETURN rc = SQLDriverConnect(dbc.get(), nullptr, in.data(), SQL_NTS, out, sizeof out,
-                                    &outlen, SQL_DRIVER_NOPROMPT);
-    if (!odbc::succeeded(rc)) {
+    if (!odbc::succeeded(SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                                           reinterpret_cast<SQLPOINTER>(15), 0)) ||
+        !odbc::succeeded(dbc.connect(odbc_connection_string())) ||
+        !odbc::succeeded(SQLSetConnectAttr(dbc.get(), SQL_ATTR_AUTOCOMMIT,
+                                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
         set_error_from(SQL_HANDLE_DBC, dbc.get());
-        return SQLCode;
-    }
-    rc = SQLSetConnectAttr(dbc.get(), SQL_ATTR_AUTOCOMMIT,
-                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
-    if (!odbc::succeeded(rc)) {
-        set_error_from(SQL_HANDLE_DBC, dbc.get());
-        SQLDisconnect(dbc.get());
         return SQLCode;
     }
     dbc_ = std::move(dbc);
@@ -144,9 +131,10 @@ long_t transaction::disconnect() {
         set_error("Transaction not connected");
         return SQLCode;
     }
+    // A ROLLBACK that fails leaves nothing written either: the server drops what is not
+    // committed when the connection ends, so that only the disconnection's outcome counts.
     SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK);
-    SQLRETURN rc = SQLDisconnect(dbc_.get());
-    if (!odbc::succeeded(rc)) {
+    if (!odbc::succeeded(dbc_.disconnect())) {
         set_error_from(SQL_HANDLE_DBC, dbc_.get());
         dbc_.reset();
         return SQLCode;
@@ -156,8 +144,11 @@ long_t transaction::disconnect() {
     return SQLCode;
 }
 
-void transaction::finish_read() {
-    if (dbc_ && !writes_pending_) SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_COMMIT);
+bool transaction::finish_read() {
+    if (!dbc_ || writes_pending_) return true;
+    if (odbc::succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_COMMIT))) return true;
+    set_error_from(SQL_HANDLE_DBC, dbc_.get());
+    return false;
 }
 
 long_t transaction::end_transaction(SQLSMALLINT kind) {

@@ -31,13 +31,15 @@ class transaction {
     long_t commit();
     long_t rollback();
 
-    bool connected() const { return static_cast<bool>(dbc_); }
+    bool connected() const { return dbc_.connected(); }
     SQLHDBC dbc() const { return dbc_.get(); }
 
     // The state after an operation, as row sets and the calls above set it.
     void set_success();
     void set_not_found(const std::string& text);
     void set_error(const std::string& text, long_t dbcode = 0);
+    // From the first diagnostic record: its text, after its SQLSTATE unless the text holds it.
+    void set_error(const odbc::diagnostic& d);
     void set_error_from(SQLSMALLINT type, SQLHANDLE handle);
 
     // The state of the last operation, to report it after a clean-up that would overwrite it.
@@ -55,7 +57,8 @@ class transaction {
 
     // A read that wrote nothing ends its transaction, so that the embedded database does not
     // stay locked against other programs while rows sit in memory.
-    void finish_read();
+    // False, with the state set, when that fails.
+    bool finish_read();
     void note_write() { writes_pending_ = true; }
 
     // The ODBC connection string that DBParm's ConnectString stands for, every value braced
@@ -64,7 +67,7 @@ class transaction {
 
   private:
     long_t end_transaction(SQLSMALLINT kind);
-    odbc::handle dbc_;
+    odbc::connection dbc_;
     bool writes_pending_ = false;
 };
 

@@ -107,4 +107,63 @@ TEST_F(RowSetValues, ReadsOutsideTheRowsAreObjectErrors) {
     EXPECT_EQ(ds.setitem(1, 0, std::int64_t{1}), -1);
 }
 
+// A table is refused when it is defined if the row set cannot hold it: more columns than a
+// row's change mask has bits, or a text column whose buffer size cannot be counted.
+struct table_case {
+    const char* name;
+    std::size_t columns;
+    int text_length;
+    bool accepted;
+};
+
+const table_case tables[] = {
+    {"64 columns", 64, 10, true},
+    {"65 columns", 65, 10, false},
+    {"200 columns", 200, 10, false},
+    {"empty text column", 1, 0, true},
+    {"longest text column", 1, (std::numeric_limits<int>::max() - 1) / 4, true},
+    {"text column too long", 1, (std::numeric_limits<int>::max() - 1) / 4 + 1, false},
+    {"text column of negative length", 1, -1, false},
+};
+
+pb::dataobject wide_table(std::size_t columns, int text_length) {
+    pb::dataobject d{"d_wide", "wide", {}};
+    for (std::size_t i = 1; i <= columns; ++i)
+        d.columns.push_back({"c" + std::to_string(i),
+                             i == 1 ? pb::coltype::text : pb::coltype::decimal,
+                             i == 1 ? text_length : 0, i == 1});
+    return d;
+}
+
+TEST(RowSetLimits, TablesBeyondTheLimitsAreRefusedWhenDefined) {
+    for (const auto& c : tables) {
+        const auto object = wide_table(c.columns, c.text_length);
+        if (!c.accepted) {
+            EXPECT_THROW(pb::datastore{object}, pb::object_error) << c.name;
+            continue;
+        }
+        // Every column of a table that is accepted keeps its change apart.
+        pb::datastore ds(object);
+        ds.insertrow();
+        ds.resetupdate();
+        ASSERT_EQ(
+            ds.setitem(1, static_cast<int>(c.columns),
+                       c.columns == 1 ? pb::cell{std::string("x")} : pb::cell{std::int64_t{7}}),
+            1)
+            << c.name;
+        EXPECT_EQ(ds.modifiedcount(), 1) << c.name;
+        ds.undo_pending();
+        EXPECT_EQ(ds.getitem(1, static_cast<int>(c.columns)), pb::cell{}) << c.name;
+    }
+}
+
+TEST(RowSetLimits, TheRefusalSaysWhy) {
+    try {
+        pb::datastore ds(wide_table(65, 10));
+        FAIL() << "a table of 65 columns was accepted";
+    } catch (const pb::object_error& e) {
+        EXPECT_STREQ(e.what(), "d_wide has 65 columns; a row set holds at most 64");
+    }
+}
+
 } // namespace

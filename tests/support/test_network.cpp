@@ -106,7 +106,7 @@ std::string read_file(const std::string& path) {
 std::string schema_dir() { return TAPMANAGER_SOURCE_DIR "/tabulon/schema"; }
 
 struct sql_session::impl {
-    pb::odbc::handle dbc;
+    pb::odbc::connection dbc;
     [[noreturn]] void fail(SQLSMALLINT type, SQLHANDLE h, const std::string& what) {
         auto d = pb::odbc::read_diagnostic(type, h);
         throw std::runtime_error(what + ": " + d.state + " " + d.text);
@@ -114,23 +114,18 @@ struct sql_session::impl {
 };
 
 sql_session::sql_session(const std::string& connection_string) : p_(new impl) {
-    p_->dbc = pb::odbc::handle(SQL_HANDLE_DBC, pb::odbc::environment());
-    SQLRETURN rc = SQLDriverConnect(p_->dbc.get(), nullptr, (SQLCHAR*)connection_string.c_str(),
-                                    SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-    if (!pb::odbc::succeeded(rc)) {
+    p_->dbc = pb::odbc::connection(pb::odbc::environment::shared());
+    if (!pb::odbc::succeeded(p_->dbc.connect(connection_string))) {
         auto d = pb::odbc::read_diagnostic(SQL_HANDLE_DBC, p_->dbc.get());
         delete p_;
         throw std::runtime_error("test connection failed: " + d.text);
     }
 }
 
-sql_session::~sql_session() {
-    SQLDisconnect(p_->dbc.get());
-    delete p_;
-}
+sql_session::~sql_session() { delete p_; }
 
 void sql_session::exec(const std::string& sql) {
-    pb::odbc::handle stmt(SQL_HANDLE_STMT, p_->dbc.get());
+    pb::odbc::statement stmt(p_->dbc.get());
     SQLRETURN rc = SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS);
     if (!pb::odbc::succeeded(rc) && rc != SQL_NO_DATA)
         p_->fail(SQL_HANDLE_STMT, stmt.get(), sql);
@@ -152,22 +147,27 @@ void sql_session::exec_script(const std::string& script) {
 }
 
 std::vector<std::vector<std::optional<std::string>>> sql_session::rows(const std::string& sql) {
-    pb::odbc::handle stmt(SQL_HANDLE_STMT, p_->dbc.get());
+    pb::odbc::statement stmt(p_->dbc.get());
     if (!pb::odbc::succeeded(SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS)))
         p_->fail(SQL_HANDLE_STMT, stmt.get(), sql);
     SQLSMALLINT columns = 0;
-    SQLNumResultCols(stmt.get(), &columns);
+    if (!pb::odbc::succeeded(SQLNumResultCols(stmt.get(), &columns)))
+        p_->fail(SQL_HANDLE_STMT, stmt.get(), sql);
     std::vector<std::vector<std::optional<std::string>>> out;
-    while (pb::odbc::succeeded(SQLFetch(stmt.get()))) {
+    SQLRETURN rc;
+    while (pb::odbc::succeeded(rc = SQLFetch(stmt.get()))) {
         auto& row = out.emplace_back();
         for (SQLSMALLINT c = 1; c <= columns; ++c) {
             char buf[4096];
             SQLLEN len = 0;
-            SQLGetData(stmt.get(), static_cast<SQLUSMALLINT>(c), SQL_C_CHAR, buf, sizeof buf, &len);
+            if (!pb::odbc::succeeded(SQLGetData(stmt.get(), static_cast<SQLUSMALLINT>(c),
+                                                SQL_C_CHAR, buf, sizeof buf, &len)))
+                p_->fail(SQL_HANDLE_STMT, stmt.get(), sql);
             if (len == SQL_NULL_DATA) row.emplace_back();
             else row.emplace_back(std::string(buf, std::min<std::size_t>(std::strlen(buf), sizeof buf)));
         }
     }
+    if (rc != SQL_NO_DATA) p_->fail(SQL_HANDLE_STMT, stmt.get(), sql);
     return out;
 }
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/row_values.h"
+#include "platform/sql_binding.h"
+#include "platform/stored_cell.h"
+#include "platform/transaction.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The SQL of a row set: the SELECT that reads its table and the statements that write one row.
+namespace pb {
+
+std::string select_sql(const dataobject& object);
+
+// A statement with its parameters.
+struct row_statement {
+    std::string sql;
+    parameters params;
+};
+
+// The database's own text of a column's value as read, where a cell holds it only
+// approximately; null elsewhere.
+using fetched_text = std::function<const std::string*(std::size_t column)>;
+
+// The row as read, every column compared.
+row_statement delete_statement(const dataobject& object, const stored_cell* read,
+                               const fetched_text& fetched);
+row_statement insert_statement(const dataobject& object, const stored_cell* current);
+// The columns of `changed` (bit 0 for the first) set to their current values.
+row_statement update_statement(const dataobject& object, const stored_cell* current,
+                               const stored_cell* read, std::uint64_t changed,
+                               const fetched_text& fetched);
+
+// Runs one statement; true when it ran and touched exactly one row. A statement that touches
+// none leaves the transaction's state at "not found": the row changed since it was read.
+bool run_one_row(transaction& t, row_statement& s);
+
+} // namespace pb
