@@ -1,27 +1,20 @@
 #include "app/w_main_frame.h"
 
-#include "about/w_about.h"
-#include "app/equipment_menu.h"
 #include "communication/cmd_transmit.h"
-#include "communication/globals.h"
-#include "configuration/w_comport.h"
-#include "configuration/w_externalsync.h"
-#include "configuration/w_period.h"
 #include "platform/globals.h"
 #include "platform/runtime_error.h"
 #include "platform/window_units.h"
 #include "tabulon/globals.h"
 
-#include <QAction>
 #include <QHeaderView>
-#include <QMenu>
-#include <QMenuBar>
 #include <QTreeWidget>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <deque>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tapmanager {
 
@@ -39,20 +32,9 @@ QString shown(const pb::nlong& n) {
 
 enum column { name_column, group_column, input_column, type_column, status_column, control_column };
 
-template <class Window> void open_window(QWidget* parent) {
-    Window w(parent);
-    pb::Open(w);
-}
-
-void open_comport(QWidget* parent, int port) {
-    w_comport w(parent);
-    pb::OpenWithParm(w, port);
-}
-
-// A menu item's click is an event: an object-model error stops it and is reported.
-template <class Event> QAction* add_item(QMenu* menu, const char* text, Event event) {
-    return menu->addAction(QString::fromLatin1(text),
-                           [event] { pb::run_event("clicked", [&] { event(); }); });
+std::uint64_t key_of(long_t group_no, long_t tap_no) {
+    return (std::uint64_t{static_cast<std::uint32_t>(group_no)} << 32) |
+           static_cast<std::uint32_t>(tap_no);
 }
 
 } // namespace
@@ -72,9 +54,11 @@ w_main_frame::w_main_frame(QWidget* parent) : QMainWindow(parent), tv_treeview(n
     resize(800, 600);
 
     build_tree();
+    connect(tv_treeview, &QTreeWidget::itemExpanded, this,
+            [this](QTreeWidgetItem* item) { fill(handle_of(item)); });
     connect(tv_treeview, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { selection_moved(current); });
-    tv_treeview->setCurrentItem(nodes_.at(root_).item);
+    tv_treeview->setCurrentItem(items_[static_cast<std::size_t>(root_)]);
     selection_moved(tv_treeview->currentItem());
 
     create_menus();
@@ -87,91 +71,6 @@ w_main_frame::~w_main_frame() {
     QObject::disconnect(tv_treeview, nullptr, this, nullptr);
 }
 
-void w_main_frame::create_menus() {
-    m_file = menuBar()->addMenu(QStringLiteral("&File"));
-    m_file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
-
-    m_input = menuBar()->addMenu(QStringLiteral("&Input"));
-    create_input_menu();
-
-    m_lines = menuBar()->addMenu(QStringLiteral("&Lines"));
-    m_open_nrvx =
-        add_item(m_lines, "Open NRV-7/9 Line", [] { pb::deref(nrvxport, "nrvxport").open(); });
-    m_close_nrvx =
-        add_item(m_lines, "Close NRV-7/9 Line", [] { pb::deref(nrvxport, "nrvxport").close(); });
-    m_open_kyv = add_item(m_lines, "Open KYV Line", [] { pb::deref(kyvport, "kyvport").open(); });
-    m_close_kyv =
-        add_item(m_lines, "Close KYV Line", [] { pb::deref(kyvport, "kyvport").close(); });
-    m_lines->addSeparator();
-    m_fsk_mode = m_lines->addAction(QStringLiteral("FSK Mode"));
-    m_fsk_mode->setCheckable(true);
-    connect(m_fsk_mode, &QAction::toggled, this, [](bool on) { fsk_mode_active = on; });
-    m_serialport_mode = m_lines->addAction(QStringLiteral("Serial Port Mode"));
-    m_serialport_mode->setCheckable(true);
-    connect(m_serialport_mode, &QAction::toggled, this,
-            [](bool on) { serialport_mode_active = on; });
-    connect(m_lines, &QMenu::aboutToShow, this, [this] { update_line_items(); });
-    update_line_items();
-
-    m_settings = menuBar()->addMenu(QStringLiteral("&Settings"));
-    add_item(m_settings, "KYV Serial Port...", [this] { open_comport(this, 1); });
-    add_item(m_settings, "NRV-7/9 Serial Port...", [this] { open_comport(this, 2); });
-    add_item(m_settings, "Scan Period...", [this] { open_window<w_period>(this); });
-    add_item(m_settings, "Trigger...", [this] { open_window<w_externalsync>(this); });
-
-    m_help = menuBar()->addMenu(QStringLiteral("&Help"));
-    add_item(m_help, "&About...", [this] { open_window<w_about>(this); });
-}
-
-void w_main_frame::create_input_menu() {
-    struct kind {
-        const char* text;
-        long_t list;
-    };
-    static constexpr kind kinds[] = {{"Spectrum Analyser...", 1},
-                                     {"Test Point Selector...", 2},
-                                     {"Quivera Module...", 3},
-                                     {"Any Equipment...", 0}};
-    for (auto [title, mode] : {std::pair{"Add Input", 1}, std::pair{"Install Input", 2}}) {
-        auto* sub = m_input->addMenu(QString::fromLatin1(title));
-        for (const auto& k : kinds)
-            add_item(sub, k.text,
-                     [this, k, mode = mode] { open_addnode(*this, k.list * 100 + mode); });
-    }
-    // The root only takes new inputs under it: what edits or deletes the selected input itself
-    // is not offered there.
-    struct item {
-        const char* text;
-        void (*open)(w_main_frame&);
-        bool on_root;
-    };
-    static constexpr item items[] = {
-        {"Modify Input...", [](w_main_frame& f) { open_addnode(f, 3); }, false},
-        {"Delete Input...", [](w_main_frame& f) { open_deletenode(f); }, false},
-        {"Delete Input in the Edit Window...", [](w_main_frame& f) { open_addnode(f, 4); }, false},
-        {"Change Status...", [](w_main_frame& f) { open_addnode(f, 5); }, false},
-        {nullptr, nullptr, true},
-        {"Insert Equipment...", [](w_main_frame& f) { open_addnode(f, 206); }, true},
-        {"Modify Equipment...", [](w_main_frame& f) { open_addnode(f, 207); }, false},
-        {"Configure Selector...", [](w_main_frame& f) { open_config_kyv(f); }, true},
-    };
-    for (const auto& i : items) {
-        if (!i.text) {
-            m_input->addSeparator();
-            continue;
-        }
-        QAction* action = add_item(m_input, i.text, [this, open = i.open] { open(*this); });
-        if (!i.on_root) m_not_on_root.push_back(action);
-    }
-    update_input_items();
-}
-
-void w_main_frame::update_input_items() {
-    const bool on_root = handle_of(tv_treeview->currentItem()) == root_;
-    for (QAction* action : m_not_on_root)
-        action->setEnabled(!on_root);
-}
-
 void w_main_frame::send_switch_commands() {
     std::vector<tap_data> pending;
     pending.swap(switched);
@@ -181,160 +80,183 @@ void w_main_frame::send_switch_commands() {
         pb::run_event("cmd_transmit", [&] { cmd_transmit(tap); });
 }
 
-void w_main_frame::update_line_items() {
-    m_open_nrvx->setEnabled(nrvxport && !nrvxport->is_opened());
-    m_close_nrvx->setEnabled(nrvxport && nrvxport->is_opened());
-    m_open_kyv->setEnabled(kyvport && !kyvport->is_opened());
-    m_close_kyv->setEnabled(kyvport && kyvport->is_opened());
-    m_fsk_mode->setChecked(fsk_mode_active);
-    m_serialport_mode->setChecked(serialport_mode_active);
-}
-
 // Each input is shown once, under the first parent that reaches it; stored cycles and inputs
-// whose parent is missing are not reachable from the root and stay out of the tree. The rows are
-// read in one pass, in row order, as the children of each parent would be read one by one.
+// whose parent is missing are not reachable from the root and stay out of the tree. Inputs are
+// numbered breadth first, the children of each parent in row order, as the children of each
+// parent would be read one by one; only the keys of the rows are read before a record is needed.
 void w_main_frame::build_tree() {
     auto& db = pb::deref(gestion_base, "gestion_base");
     tap_data root;
     if (db.gettapdata(0, 0, root) != 1) root = tap_data{};
-    root_ = add_node(nullptr, root);
+    const auto& rows = pb::deref(db.gds_system_vmx.get(), "gds_system_vmx");
+    const long_t count = rows.rowcount();
+    tree_.reserve(static_cast<std::size_t>(count) + 1);
+    root_ = tree_.add(0, root);
 
-    const key root_key{0, 0};
-    std::map<key, std::vector<tap_data>> under;
-    const long_t rows = pb::deref(db.gds_system_vmx.get(), "gds_system_vmx").rowcount();
-    for (long_t row = 1; row <= rows; ++row) {
-        tap_data tap;
-        db.extracttapdata(row, tap);
-        if (!tap.group_no || !tap.tap_no || !tap.parent_group_no || !tap.parent_tap_no) continue;
-        if (key{*tap.group_no, *tap.tap_no} == root_key) continue;
-        under[{*tap.parent_group_no, *tap.parent_tap_no}].push_back(std::move(tap));
+    // A key column read as a record has it: a null is -1.
+    auto number = [&](long_t row, const char* column) {
+        return rows.getitemnumber(row, column).value_or(-1);
+    };
+    const std::uint64_t root_key = key_of(0, 0);
+    std::vector<std::uint64_t> keys(static_cast<std::size_t>(count) + 1);
+    std::vector<long_t> next_row(static_cast<std::size_t>(count) + 1, 0);
+    struct row_list {
+        long_t first = 0, last = 0;
+    };
+    std::unordered_map<std::uint64_t, row_list> under;
+    under.reserve(static_cast<std::size_t>(count) / 4 + 1);
+    for (long_t row = 1; row <= count; ++row) {
+        const auto k = key_of(number(row, "sys_group_no"), number(row, "sys_tap_no"));
+        if (k == root_key) continue;
+        keys[static_cast<std::size_t>(row)] = k;
+        auto& list = under[key_of(number(row, "parent_kyv_qvr_group_no"),
+                                  number(row, "parent_kyv_qvr_tap_no"))];
+        (list.last ? next_row[static_cast<std::size_t>(list.last)] : list.first) = row;
+        list.last = row;
     }
 
-    std::set<key> seen{root_key};
-    std::deque<std::pair<long_t, key>> pending{{root_, root_key}};
-    while (!pending.empty()) {
-        const auto [parent, parent_key] = pending.front();
-        pending.pop_front();
+    std::unordered_set<std::uint64_t> seen{root_key};
+    seen.reserve(static_cast<std::size_t>(count) + 1);
+    std::vector<std::pair<long_t, std::uint64_t>> pending{{root_, root_key}};
+    for (std::size_t at = 0; at < pending.size(); ++at) {
+        const auto [parent, parent_key] = pending[at];
         auto children = under.find(parent_key);
         if (children == under.end()) continue;
-        for (const auto& child : children->second) {
-            const key k{*child.group_no, *child.tap_no};
-            if (seen.insert(k).second)
-                pending.emplace_back(add_node(nodes_.at(parent).item, child), k);
+        for (long_t row = children->second.first; row;
+             row = next_row[static_cast<std::size_t>(row)]) {
+            const auto k = keys[static_cast<std::size_t>(row)];
+            if (!seen.insert(k).second) continue;
+            tap_data child;
+            db.extracttapdata(row, child);
+            pending.emplace_back(tree_.add(parent, child), k);
         }
     }
-    nodes_.at(root_).item->setExpanded(true);
-}
 
-w_main_frame::node* w_main_frame::find(long_t handle) {
-    auto it = nodes_.find(handle);
-    return it == nodes_.end() ? nullptr : &it->second;
-}
-
-w_main_frame::node* w_main_frame::find_parent(long_t handle) {
-    return find(handle == 0 ? root_ : handle);
+    items_.assign(static_cast<std::size_t>(root_) + pending.size(), nullptr);
+    filled_.assign(items_.size(), false);
+    tv_treeview->addTopLevelItem(make_item(root_));
+    fill(root_);
+    items_[static_cast<std::size_t>(root_)]->setExpanded(true);
 }
 
 long_t w_main_frame::handle_of(const QTreeWidgetItem* item) const {
     return item ? item->data(name_column, Qt::UserRole).toLongLong() : 0;
 }
 
-long_t w_main_frame::add_node(QTreeWidgetItem* parent_item, const tap_data& tap) {
-    const long_t handle = next_handle_++;
-    auto* item = parent_item ? new QTreeWidgetItem(parent_item) : new QTreeWidgetItem(tv_treeview);
+tap_data w_main_frame::record(long_t handle) const {
+    tap_data tap;
+    tree_.record(handle, tap);
+    return tap;
+}
+
+QTreeWidgetItem* w_main_frame::item_of(long_t handle) const {
+    const auto at = static_cast<std::size_t>(handle);
+    return tree_.contains(handle) && at < items_.size() ? items_[at] : nullptr;
+}
+
+bool w_main_frame::filled(long_t handle) const {
+    const auto at = static_cast<std::size_t>(handle);
+    return tree_.contains(handle) && at < filled_.size() && filled_[at];
+}
+
+QTreeWidgetItem* w_main_frame::make_item(long_t handle) {
+    if (items_.size() <= static_cast<std::size_t>(handle)) {
+        items_.resize(static_cast<std::size_t>(handle) + 1, nullptr);
+        filled_.resize(items_.size(), false);
+    }
+    auto* item = new QTreeWidgetItem;
     item->setData(name_column, Qt::UserRole, QVariant::fromValue<qlonglong>(handle));
-    auto& n = nodes_.emplace(handle, node{item, {}}).first->second;
-    store(handle, n, tap);
-    return handle;
+    show_record(item, record(handle));
+    items_[static_cast<std::size_t>(handle)] = item;
+    show_expander(handle);
+    return item;
 }
 
-void w_main_frame::store(long_t handle, node& n, const tap_data& tap) {
-    unindex(handle, n.tap);
-    n.tap = tap;
-    n.tap.tree_item = handle;
-    index(handle, n.tap);
-    show_record(n);
+// The item of a node, made with the items of its parent's children, and theirs up to the
+// first node that already has one.
+QTreeWidgetItem* w_main_frame::shown_item(long_t handle) {
+    std::vector<long_t> path;
+    for (long_t at = handle; !item_of(at); at = tree_.parent(at))
+        path.push_back(at);
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        fill(tree_.parent(*it));
+    return item_of(handle);
 }
 
-void w_main_frame::index(long_t handle, const tap_data& tap) {
-    if (!tap.group_no) return;
-    by_group_[*tap.group_no].insert(handle);
-    if (tap.tap_no) by_key_[{*tap.group_no, *tap.tap_no}].insert(handle);
+void w_main_frame::fill(long_t handle) {
+    QTreeWidgetItem* item = item_of(handle);
+    if (!item || filled(handle)) return;
+    filled_[static_cast<std::size_t>(handle)] = true;
+    QList<QTreeWidgetItem*> made;
+    for (long_t child : tree_.children(handle))
+        made.push_back(make_item(child));
+    item->addChildren(made);
+    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
-void w_main_frame::unindex(long_t handle, const tap_data& tap) {
-    if (!tap.group_no) return;
-    if (auto g = by_group_.find(*tap.group_no); g != by_group_.end()) {
-        g->second.erase(handle);
-        if (g->second.empty()) by_group_.erase(g);
-    }
-    if (!tap.tap_no) return;
-    if (auto k = by_key_.find({*tap.group_no, *tap.tap_no}); k != by_key_.end()) {
-        k->second.erase(handle);
-        if (k->second.empty()) by_key_.erase(k);
-    }
+// A node whose children have no items yet shows that it can be expanded while it has any.
+void w_main_frame::show_expander(long_t handle) {
+    QTreeWidgetItem* item = item_of(handle);
+    if (!item || filled(handle)) return;
+    item->setChildIndicatorPolicy(tree_.children(handle).empty()
+                                      ? QTreeWidgetItem::DontShowIndicatorWhenChildless
+                                      : QTreeWidgetItem::ShowIndicator);
 }
 
-void w_main_frame::show_record(node& n) {
-    n.item->setText(name_column, shown(n.tap.client_alias));
-    n.item->setText(group_column, shown(n.tap.group_no));
-    n.item->setText(input_column, shown(n.tap.tap_no));
-    n.item->setText(type_column, shown(n.tap.equipment_type));
-    n.item->setText(status_column, shown(n.tap.status));
-    n.item->setText(control_column, shown(n.tap.control));
+void w_main_frame::show_record(QTreeWidgetItem* item, const tap_data& tap) {
+    item->setText(name_column, shown(tap.client_alias));
+    item->setText(group_column, shown(tap.group_no));
+    item->setText(input_column, shown(tap.tap_no));
+    item->setText(type_column, shown(tap.equipment_type));
+    item->setText(status_column, shown(tap.status));
+    item->setText(control_column, shown(tap.control));
 }
 
 long_t w_main_frame::tv_finditem(pb::nlong group_no, pb::nlong tap_no) {
     if (!group_no || !tap_no) return -1;
-    if (auto k = by_key_.find({*group_no, *tap_no}); k != by_key_.end()) return *k->second.begin();
+    if (long_t h = tree_.find(*group_no, *tap_no)) return h;
     if (*tap_no == 0)
-        if (auto g = by_group_.find(*group_no); g != by_group_.end()) return *g->second.begin();
+        if (long_t h = tree_.first_of_group(*group_no)) return h;
     return -1;
 }
 
 long_t w_main_frame::tv_insertitem(long_t parent, const tap_data& tap) {
-    node* p = find_parent(parent);
-    if (!p) return -1;
-    return add_node(p->item, tap);
+    const long_t p = parent_position(parent);
+    if (!tree_.contains(p)) return -1;
+    const long_t handle = tree_.add(p, tap);
+    if (filled(p))
+        item_of(p)->addChild(make_item(handle));
+    else
+        show_expander(p);
+    return handle;
 }
 
 void w_main_frame::tv_settapdata(long_t handle, const tap_data& tap) {
-    node* n = find(handle);
-    if (!n) return;
-    if (n->tap.status != tap.status) switched.push_back(tap);
-    store(handle, *n, tap);
-    if (handle_of(tv_treeview->currentItem()) == handle) selection_moved(n->item);
+    if (!tree_.contains(handle)) return;
+    if (record(handle).status != tap.status) switched.push_back(tap);
+    tree_.set_record(handle, tap);
+    QTreeWidgetItem* item = item_of(handle);
+    if (item) show_record(item, record(handle));
+    if (item && handle_of(tv_treeview->currentItem()) == handle) selection_moved(item);
 }
 
 void w_main_frame::tv_gettapdata(long_t handle, tap_data& tap) {
-    if (node* n = find(handle)) tap = n->tap;
+    tree_.record(handle, tap);
 }
 
 // The rows go children first, so that a refusal leaves no input in the database whose parent
 // was deleted; the nodes whose rows went leave the tree, the others stay.
 long_t w_main_frame::tv_deletetap(long_t handle, bool childonly) {
-    node* n = find(handle);
-    if (!n) return -1;
+    if (!tree_.contains(handle)) return -1;
     if (handle == root_ && !childonly) return 0;
     pb::deref(gestion_base, "gestion_base");
 
-    std::vector<QTreeWidgetItem*> order;
-    std::vector<QTreeWidgetItem*> stack;
-    if (childonly)
-        for (int i = n->item->childCount(); i-- > 0;)
-            stack.push_back(n->item->child(i));
-    else
-        stack.push_back(n->item);
-    while (!stack.empty()) {
-        auto* item = stack.back();
-        stack.pop_back();
-        order.push_back(item);
-        for (int i = item->childCount(); i-- > 0;)
-            stack.push_back(item->child(i));
-    }
+    std::vector<long_t> order;
+    if (!childonly) order.push_back(handle);
+    tree_.below(handle, true, order);
     // Reversed pre-order: every node comes after all of its sub-inputs.
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        const long_t r = delete_input(handle_of(*it));
+        const long_t r = delete_input(*it);
         if (r < 1) return r;
     }
     return 1;
@@ -342,7 +264,7 @@ long_t w_main_frame::tv_deletetap(long_t handle, bool childonly) {
 
 long_t w_main_frame::delete_input(long_t handle) {
     auto& db = *gestion_base;
-    tap_data& tap = nodes_.at(handle).tap;
+    tap_data tap = record(handle);
     tap_data stored;
     // An input that exists only in the tree, or whose row is already gone, has nothing to delete.
     if (tap.from_database && db.gettapdata(tap.group_no, tap.tap_no, stored) == 1) {
@@ -354,78 +276,69 @@ long_t w_main_frame::delete_input(long_t handle) {
 }
 
 void w_main_frame::remove_node(long_t handle) {
-    QTreeWidgetItem* item = nodes_.at(handle).item;
-    for (auto* at = tv_treeview->currentItem(); at; at = at->parent())
-        if (at == item) {
-            tv_treeview->setCurrentItem(item->parent());
-            break;
+    const long_t parent = tree_.parent(handle);
+    if (QTreeWidgetItem* item = item_of(handle)) {
+        for (auto* at = tv_treeview->currentItem(); at; at = at->parent())
+            if (at == item) {
+                tv_treeview->setCurrentItem(item->parent());
+                break;
+            }
+        delete item;
+    }
+    std::vector<long_t> gone{handle};
+    tree_.below(handle, true, gone);
+    for (auto h : gone)
+        if (static_cast<std::size_t>(h) < items_.size()) {
+            items_[static_cast<std::size_t>(h)] = nullptr;
+            filled_[static_cast<std::size_t>(h)] = false;
         }
-    forget(item);
-    delete item;
-}
-
-void w_main_frame::forget(QTreeWidgetItem* item) {
-    for (int i = 0; i < item->childCount(); ++i)
-        forget(item->child(i));
-    const long_t handle = handle_of(item);
-    unindex(handle, nodes_.at(handle).tap);
-    nodes_.erase(handle);
+    tree_.remove(handle);
+    show_expander(parent);
 }
 
 void w_main_frame::tv_expanditem(long_t handle) {
-    node* n = find_parent(handle);
-    if (!n) return;
-    for (auto* at = n->item; at; at = at->parent())
+    const long_t n = parent_position(handle);
+    if (!tree_.contains(n)) return;
+    QTreeWidgetItem* item = shown_item(n);
+    fill(n);
+    for (auto* at = item; at; at = at->parent())
         at->setExpanded(true);
 }
 
 // A handle that names no node leaves the selection where it is.
 void w_main_frame::tv_selectitem(long_t handle) {
-    node* n = find(handle);
-    if (!n) return;
-    for (auto* at = n->item->parent(); at; at = at->parent())
+    if (!tree_.contains(handle)) return;
+    QTreeWidgetItem* item = shown_item(handle);
+    for (auto* at = item->parent(); at; at = at->parent())
         at->setExpanded(true);
-    tv_treeview->setCurrentItem(n->item);
-    tv_treeview->scrollToItem(n->item);
+    tv_treeview->setCurrentItem(item);
+    tv_treeview->scrollToItem(item);
 }
 
 long_t w_main_frame::tv_getkyvtap(long_t handle, pb::array<long_t>& handles) {
-    node* n = find(handle);
-    if (!n || !n->tap.group_no) return 0;
+    if (!tree_.contains(handle)) return 0;
+    const tap_data tap = record(handle);
+    if (!tap.group_no) return 0;
     auto& db = pb::deref(gestion_base, "gestion_base");
-    if (!pb::is_true(db.is_kyv(n->tap))) return 0;
-    std::vector<long_t> group;
-    for (long_t h : by_group_.at(*n->tap.group_no))
-        if (pb::is_true(db.is_kyv(nodes_.at(h).tap))) group.push_back(h);
-    std::stable_sort(group.begin(), group.end(), [this](long_t a, long_t b) {
-        return nodes_.at(a).tap.tap_no.value_or(0) < nodes_.at(b).tap.tap_no.value_or(0);
-    });
+    if (!pb::is_true(db.is_kyv(tap))) return 0;
+    std::vector<std::pair<long_t, long_t>> group; // tap_no, handle
+    for (long_t h : tree_.group(*tap.group_no)) {
+        const tap_data member = record(h);
+        if (pb::is_true(db.is_kyv(member))) group.emplace_back(member.tap_no.value_or(0), h);
+    }
+    std::stable_sort(group.begin(), group.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     long_t count = 0;
-    for (long_t h : group)
-        handles.set(++count, h);
+    for (const auto& member : group)
+        handles.set(++count, member.second);
     return count;
 }
 
-void w_main_frame::collect_children(const QTreeWidgetItem* item, bool all,
-                                    std::vector<long_t>& out) const {
-    std::vector<const QTreeWidgetItem*> stack;
-    for (int i = item->childCount(); i-- > 0;)
-        stack.push_back(item->child(i));
-    while (!stack.empty()) {
-        const auto* at = stack.back();
-        stack.pop_back();
-        out.push_back(handle_of(at));
-        if (all)
-            for (int i = at->childCount(); i-- > 0;)
-                stack.push_back(at->child(i));
-    }
-}
-
 long_t w_main_frame::tv_getchildrentapitems(long_t handle, pb::array<long_t>& handles, bool all) {
-    node* n = find_parent(handle);
-    if (!n) return -1;
+    const long_t n = parent_position(handle);
+    if (!tree_.contains(n)) return -1;
     std::vector<long_t> found;
-    collect_children(n->item, all, found);
+    tree_.below(n, all, found);
     long_t count = 0;
     for (long_t h : found)
         handles.set(++count, h);
@@ -454,10 +367,10 @@ void w_main_frame::timerstart() {
 
 void w_main_frame::selection_moved(QTreeWidgetItem* current) {
     update_input_items();
-    node* n = find(handle_of(current));
-    if (!n) return;
-    applicationcurrenttap = n->tap;
-    applicationcurrentitem = handle_of(current);
+    const long_t handle = handle_of(current);
+    if (!tree_.contains(handle)) return;
+    applicationcurrenttap = record(handle);
+    applicationcurrentitem = handle;
 }
 
 } // namespace tapmanager

@@ -1,15 +1,12 @@
 #pragma once
 
+#include "app/tree_index.h"
 #include "platform/main_frame.h"
 #include "tabulon/tap_data.h"
 
 #include <QMainWindow>
 #include <QTimer>
 
-#include <map>
-#include <set>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 class QAction;
@@ -76,40 +73,37 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     std::vector<QAction*> m_not_on_root;
 
   private:
-    struct node {
-        QTreeWidgetItem* item;
-        tabulon::tap_data tap;
-    };
-    using key = std::pair<pb::long_t, pb::long_t>;
-
+    // What the menus are made of and when their items are enabled: w_main_frame_menus.cpp.
     void create_menus();
     void create_input_menu();
     void update_line_items();
     void update_input_items();
+
     void build_tree();
 
-    node* find(pb::long_t handle);
     // A parent position: 0 names the root.
-    node* find_parent(pb::long_t handle);
+    pb::long_t parent_position(pb::long_t handle) const { return handle == 0 ? root_ : handle; }
     pb::long_t handle_of(const QTreeWidgetItem* item) const;
-    pb::long_t add_node(QTreeWidgetItem* parent_item, const tabulon::tap_data& tap);
-    void store(pb::long_t handle, node& n, const tabulon::tap_data& tap);
-    void index(pb::long_t handle, const tabulon::tap_data& tap);
-    void unindex(pb::long_t handle, const tabulon::tap_data& tap);
-    void show_record(node& n);
-    // Removes a node with every node under it; the selection moves to its parent first.
+    tabulon::tap_data record(pb::long_t handle) const;
+
+    // Items exist only for the children of expanded nodes (and for the root): a node's item
+    // is made when its parent's children are first needed.
+    QTreeWidgetItem* item_of(pb::long_t handle) const;
+    bool filled(pb::long_t handle) const;
+    QTreeWidgetItem* make_item(pb::long_t handle);
+    QTreeWidgetItem* shown_item(pb::long_t handle);
+    void fill(pb::long_t handle);
+    void show_record(QTreeWidgetItem* item, const tabulon::tap_data& tap);
+    void show_expander(pb::long_t handle);
+
+    // Removes a node that has no node under it; the selection moves to its parent first.
     void remove_node(pb::long_t handle);
-    void forget(QTreeWidgetItem* item);
     pb::long_t delete_input(pb::long_t handle);
-    pb::long_t delete_rows_below(const tabulon::tap_data& parent, std::set<key>& seen);
-    void collect_children(const QTreeWidgetItem* item, bool all,
-                          std::vector<pb::long_t>& out) const;
     void selection_moved(QTreeWidgetItem* current);
 
-    std::unordered_map<pb::long_t, node> nodes_;
-    std::map<key, std::set<pb::long_t>> by_key_;
-    std::map<pb::long_t, std::set<pb::long_t>> by_group_;
-    pb::long_t next_handle_ = 1;
+    tree_index tree_;
+    std::vector<QTreeWidgetItem*> items_; // by handle
+    std::vector<bool> filled_;            // by handle: its children's items are made
     pb::long_t root_ = 0;
 };
 

@@ -1,65 +1,23 @@
+#include "bench/workspace.h"
 #include "platform/globals.h"
-#include "platform/messagebox.h"
 #include "platform/odbc.h"
 #include "tabulon/db_adressable.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
 #include <stdexcept>
-#include <unistd.h>
 #include <vector>
 
-namespace fs = std::filesystem;
 using tabulon::tap_data;
 
 namespace {
 
-const long sizes[] = {1000, 10000, 100000};
-
-// Copies of the generated networks in a scratch directory, each under a data source of its
-// own, and the INI files that name them.
-class workspace {
-  public:
-    workspace() {
-        dir_ = fs::temp_directory_path() / ("tabulon-bench-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-        std::ofstream odbc(dir_ / "odbc.ini");
-        for (long n : sizes) {
-            auto db = dir_ / ("network-" + std::to_string(n) + ".db");
-            fs::copy_file(fs::path(TABULON_BENCH_NETWORKS) / db.filename(), db);
-            odbc << "[" << dsn(n) << "]\nDriver=SQLite3\nDatabase=" << db.string()
-                 << "\nTimeout=2000\n";
-            std::ofstream ini(ini_path(n));
-            ini << "[Database]\nDatabase=" << dsn(n) << "\nUserId=bench\nPassword=bench\n";
-        }
-        odbc.close();
-        setenv("ODBCINI", (dir_ / "odbc.ini").c_str(), 1);
-        pb::set_message_service(&messages_);
-    }
-    ~workspace() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    static std::string dsn(long n) { return "kyvbench" + std::to_string(n); }
-    std::string ini_path(long n) const {
-        return (dir_ / ("bench-" + std::to_string(n) + ".ini")).string();
-    }
-
-  private:
-    fs::path dir_;
-    pb::recording_message_service messages_;
-};
-
-workspace& space() {
-    static workspace w;
-    return w;
-}
+using bench::sizes;
+using bench::space;
+using bench::workspace;
 
 // One open database at a time, kept open across the benchmarks of its size.
 struct open_network {
@@ -153,18 +111,6 @@ void BM_bare_fetch(benchmark::State& state) {
     }
 }
 
-void BM_opendatabase(benchmark::State& state) {
-    const long n = state.range(0);
-    inifile = space().ini_path(n);
-    for (auto _ : state) {
-        tabulon::db_adressable db;
-        if (db.opendatabase() != 1) state.SkipWithError("opendatabase failed");
-        state.PauseTiming();
-        db.closedatabase();
-        state.ResumeTiming();
-    }
-}
-
 void BM_gettapdata(benchmark::State& state) {
     auto& net = network(state.range(0));
     std::mt19937 rng(1);
@@ -251,7 +197,10 @@ void sizes_of(benchmark::internal::Benchmark* b) {
 } // namespace
 
 BENCHMARK(BM_bare_fetch)->Apply(sizes_of)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_opendatabase)->Apply(sizes_of)->Unit(benchmark::kMillisecond);
+BENCHMARK(bench::time_opendatabase)
+    ->Name("BM_opendatabase")
+    ->Apply(sizes_of)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_gettapdata)->Apply(sizes_of);
 BENCHMARK(BM_getchildrentap)->Apply(sizes_of);
 BENCHMARK(BM_is_a_valid_tap)->Apply(sizes_of);

@@ -1,0 +1,193 @@
+#include "app/tree_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+using pb::long_t;
+using tabulon::tap_data;
+using tapmanager::tree_index;
+
+namespace {
+
+// What the index must answer, kept the plain way: every node in a map, every question a walk.
+struct reference {
+    struct node {
+        long_t parent;
+        std::vector<long_t> children;
+        tap_data tap;
+    };
+    std::map<long_t, node> nodes;
+    long_t next = 1;
+
+    long_t add(long_t parent, tap_data tap) {
+        if (parent != 0 && !nodes.count(parent)) return 0;
+        const long_t h = next++;
+        tap.tree_item = h;
+        nodes[h] = node{parent, {}, tap};
+        if (parent != 0) nodes[parent].children.push_back(h);
+        return h;
+    }
+    void remove(long_t h) {
+        auto it = nodes.find(h);
+        if (it == nodes.end()) return;
+        if (long_t p = it->second.parent) std::erase(nodes[p].children, h);
+        std::vector<long_t> pending{h};
+        while (!pending.empty()) {
+            const long_t at = pending.back();
+            pending.pop_back();
+            for (long_t c : nodes[at].children)
+                pending.push_back(c);
+            nodes.erase(at);
+        }
+    }
+    void below(long_t h, bool all, std::vector<long_t>& out) const {
+        auto it = nodes.find(h);
+        if (it == nodes.end()) return;
+        for (long_t c : it->second.children) {
+            out.push_back(c);
+            if (all) below(c, all, out);
+        }
+    }
+    long_t find(long_t g, long_t t) const {
+        for (const auto& [h, n] : nodes)
+            if (n.tap.group_no == g && n.tap.tap_no == t) return h;
+        return 0;
+    }
+    std::vector<long_t> group(long_t g) const {
+        std::vector<long_t> out;
+        for (const auto& [h, n] : nodes)
+            if (n.tap.group_no == g) out.push_back(h);
+        return out;
+    }
+};
+
+// A record with every field set, some of them null, texts short and long.
+tap_data random_tap(std::mt19937& rng) {
+    auto number = [&]() -> pb::nlong {
+        if (rng() % 8 == 0) return std::nullopt;
+        return static_cast<long_t>(rng() % 5) - 1;
+    };
+    auto text = [&]() -> pb::nstring {
+        if (rng() % 8 == 0) return std::nullopt;
+        return std::string(rng() % 3 == 0 ? 200 + rng() % 100 : rng() % 20, char('a' + rng() % 26));
+    };
+    tap_data t;
+    t.changed = rng() % 2;
+    t.from_database = rng() % 2;
+    t.tree_item = static_cast<long_t>(rng());
+    t.group_no = number();
+    t.tap_no = number();
+    t.tech_detail = text();
+    t.level = static_cast<long_t>(rng());
+    t.weight = number();
+    if (rng() % 8 == 0)
+        t.last_update = std::nullopt;
+    else
+        t.last_update = std::chrono::year_month_day{std::chrono::year(1990 + int(rng() % 60)),
+                                                    std::chrono::month(1 + rng() % 12),
+                                                    std::chrono::day(1 + rng() % 28)};
+    for (auto* s :
+         {&t.client_alias, &t.local_alias, &t.control, &t.address, &t.status, &t.equipment_type,
+          &t.couleur, &t.base_status, &t.user_field1, &t.user_field2, &t.user_field3})
+        *s = text();
+    t.parent_group_no = number();
+    t.parent_tap_no = number();
+    return t;
+}
+
+void expect_same(const tree_index& index, const reference& ref, long_t highest) {
+    for (long_t h = -1; h <= highest + 1; ++h) {
+        SCOPED_TRACE("handle " + std::to_string(h));
+        auto it = ref.nodes.find(h);
+        const bool there = it != ref.nodes.end();
+        ASSERT_EQ(index.contains(h), there);
+        tap_data got;
+        got.client_alias = "untouched";
+        index.record(h, got);
+        std::vector<long_t> all, direct, want_all, want_direct;
+        index.below(h, true, all);
+        index.below(h, false, direct);
+        if (!there) {
+            EXPECT_EQ(got.client_alias, "untouched");
+            EXPECT_EQ(index.parent(h), 0);
+            EXPECT_TRUE(index.children(h).empty());
+            EXPECT_TRUE(all.empty());
+            continue;
+        }
+        EXPECT_EQ(got, it->second.tap);
+        EXPECT_EQ(index.parent(h), it->second.parent);
+        EXPECT_EQ(index.children(h), it->second.children);
+        ref.below(h, true, want_all);
+        ref.below(h, false, want_direct);
+        EXPECT_EQ(all, want_all);
+        EXPECT_EQ(direct, want_direct);
+    }
+    for (long_t g = -2; g <= 4; ++g) {
+        EXPECT_EQ(index.group(g), ref.group(g)) << "group " << g;
+        const auto members = ref.group(g);
+        EXPECT_EQ(index.first_of_group(g), members.empty() ? 0 : members.front()) << "group " << g;
+        for (long_t t = -2; t <= 4; ++t)
+            EXPECT_EQ(index.find(g, t), ref.find(g, t)) << g << "," << t;
+    }
+}
+
+// Random adds under random nodes (and a few without parent), removals of whole subtrees and
+// records replaced with other keys, against the reference after each step.
+TEST(TreeIndex, AnswersAsThePlainReferenceUnderRandomOperations) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        tree_index index;
+        reference ref;
+        auto any_handle = [&]() -> long_t {
+            // Mostly a live node, sometimes a removed one, none or the very next one.
+            if (ref.nodes.empty() || rng() % 6 == 0)
+                return static_cast<long_t>(rng() % (ref.next + 2)) - 1;
+            auto it = ref.nodes.begin();
+            std::advance(it, rng() % ref.nodes.size());
+            return it->first;
+        };
+        for (int step = 0; step < 150; ++step) {
+            const unsigned op = rng() % 10;
+            if (op < 5) {
+                const long_t parent = rng() % 20 == 0 ? 0 : any_handle();
+                const tap_data tap = random_tap(rng);
+                ASSERT_EQ(index.add(parent, tap), ref.add(parent, tap));
+            } else if (op < 7) {
+                const long_t h = any_handle();
+                index.remove(h);
+                ref.remove(h);
+            } else {
+                const long_t h = any_handle();
+                tap_data tap = random_tap(rng);
+                index.set_record(h, tap);
+                if (auto it = ref.nodes.find(h); it != ref.nodes.end()) {
+                    tap.tree_item = h;
+                    it->second.tap = tap;
+                }
+            }
+            expect_same(index, ref, ref.next);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+TEST(TreeIndex, HandlesAreNeverGivenAgain) {
+    tree_index index;
+    tap_data tap;
+    const long_t root = index.add(0, tap);
+    const long_t first = index.add(root, tap);
+    index.remove(first);
+    const long_t second = index.add(root, tap);
+    EXPECT_EQ(root, 1);
+    EXPECT_GT(second, first);
+    EXPECT_FALSE(index.contains(first));
+    EXPECT_EQ(index.add(first, tap), 0) << "under a removed node";
+}
+
+} // namespace
