@@ -1,7 +1,7 @@
 #include "about/w_about.h"
 
 #include "platform/main_frame.h"
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/picturebutton.h"
-#include "platform/window.h"
+#include "widgets/picturebutton.h"
+#include "widgets/window.h"
 
 // The about picture, centred over the main window; a click on it closes the window.
 class w_about : public pb::window {

@@ -1,7 +1,7 @@
 #include "about/w_welcome.h"
 
-#include "platform/pointer.h"
-#include "platform/window_units.h"
+#include "widgets/pointer.h"
+#include "widgets/window_units.h"
 
 #include <QPixmap>
 

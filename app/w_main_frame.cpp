@@ -9,8 +9,8 @@
 #include "configuration/w_period.h"
 #include "platform/globals.h"
 #include "platform/runtime_error.h"
-#include "platform/window_units.h"
 #include "tabulon/globals.h"
+#include "widgets/window_units.h"
 
 #include <QAction>
 #include <QHeaderView>

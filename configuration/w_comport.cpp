@@ -4,7 +4,7 @@
 #include "platform/globals.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 #include <algorithm>
 #include <charconv>

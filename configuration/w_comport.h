@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/dropdownlist.h"
-#include "platform/singlelineedit.h"
-#include "platform/window.h"
+#include "widgets/dropdownlist.h"
+#include "widgets/singlelineedit.h"
+#include "widgets/window.h"
 
 #include <QLabel>
 #include <QPushButton>

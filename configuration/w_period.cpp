@@ -6,7 +6,7 @@
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/runtime_error.h"
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 using pb::placed;
 

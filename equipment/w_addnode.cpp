@@ -6,9 +6,9 @@
 #include "platform/main_frame.h"
 #include "platform/messagebox.h"
 #include "platform/runtime_error.h"
-#include "platform/window_units.h"
 #include "tabulon/globals.h"
 #include "tabulon/kyv_data.h"
+#include "widgets/window_units.h"
 
 #include <cmath>
 #include <functional>

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/array.h"
-#include "platform/checkbox.h"
-#include "platform/dropdownlist.h"
-#include "platform/multilineedit.h"
-#include "platform/singlelineedit.h"
-#include "platform/window.h"
 #include "tabulon/tap_data.h"
+#include "widgets/checkbox.h"
+#include "widgets/dropdownlist.h"
+#include "widgets/multilineedit.h"
+#include "widgets/singlelineedit.h"
+#include "widgets/window.h"
 
 #include <QLabel>
 #include <QPushButton>

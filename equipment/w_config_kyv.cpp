@@ -6,9 +6,9 @@
 #include "platform/conversions.h"
 #include "platform/globals.h"
 #include "platform/messagebox.h"
-#include "platform/pointer.h"
 #include "platform/runtime_error.h"
-#include "platform/window_units.h"
+#include "widgets/pointer.h"
+#include "widgets/window_units.h"
 
 #include <cmath>
 

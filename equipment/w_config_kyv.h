@@ -1,9 +1,9 @@
 #pragma once
 
 #include "equipment/config_kyv_protocol.h"
-#include "platform/dropdownlist.h"
-#include "platform/singlelineedit.h"
-#include "platform/window.h"
+#include "widgets/dropdownlist.h"
+#include "widgets/singlelineedit.h"
+#include "widgets/window.h"
 
 #include <QLabel>
 #include <QPushButton>

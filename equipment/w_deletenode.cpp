@@ -5,8 +5,8 @@
 #include "platform/main_frame.h"
 #include "platform/messagebox.h"
 #include "platform/runtime_error.h"
-#include "platform/window_units.h"
 #include "tabulon/globals.h"
+#include "widgets/window_units.h"
 
 using pb::placed;
 

@@ -2,9 +2,9 @@
 #include "communication/globals.h"
 #include "configuration/w_period.h"
 #include "platform/globals.h"
-#include "platform/window_units.h"
 #include "tabulon/globals.h"
 #include "test_network.h"
+#include "widgets/window_units.h"
 
 #include <QAction>
 #include <QMenu>

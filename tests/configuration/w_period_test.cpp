@@ -3,7 +3,7 @@
 #include "configuration/w_period.h"
 #include "fake_main_frame.h"
 #include "platform/globals.h"
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 #include "platform/main_frame.h"
 #include "platform/post_event.h"
 #include "platform/runtime_error.h"
-#include "platform/window.h"
+#include "widgets/window.h"
 
 #include <QApplication>
 #include <QPushButton>

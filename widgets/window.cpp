@@ -1,8 +1,8 @@
-#include "platform/window.h"
+#include "widgets/window.h"
 
 #include "platform/globals.h"
 #include "platform/runtime_error.h"
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
