@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/main_frame.h"
+#include "frame/main_frame.h"
 #include "tabulon/tap_data.h"
 
 #include <QMainWindow>

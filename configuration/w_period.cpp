@@ -1,8 +1,8 @@
 #include "configuration/w_period.h"
 
+#include "frame/main_frame.h"
 #include "platform/conversions.h"
 #include "platform/globals.h"
-#include "platform/main_frame.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/runtime_error.h"

@@ -1,9 +1,9 @@
 #include "equipment/w_addnode.h"
 
 #include "equipment/labels.h"
+#include "frame/main_frame.h"
 #include "platform/conversions.h"
 #include "platform/globals.h"
-#include "platform/main_frame.h"
 #include "platform/messagebox.h"
 #include "platform/runtime_error.h"
 #include "tabulon/globals.h"

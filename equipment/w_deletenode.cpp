@@ -1,8 +1,8 @@
 #include "equipment/w_deletenode.h"
 
 #include "equipment/labels.h"
+#include "frame/main_frame.h"
 #include "platform/conversions.h"
-#include "platform/main_frame.h"
 #include "platform/messagebox.h"
 #include "platform/runtime_error.h"
 #include "tabulon/globals.h"

@@ -1,7 +1,7 @@
 #include "gui_fixture.h"
 
+#include "frame/main_frame.h"
 #include "platform/globals.h"
-#include "platform/main_frame.h"
 #include "platform/runtime_error.h"
 #include "widgets/checkbox.h"
 #include "widgets/dropdownlist.h"

@@ -2,10 +2,7 @@
 
 #include "platform/array.h"
 #include "platform/values.h"
-
-namespace tabulon {
-struct tap_data;
-}
+#include "tabulon/tap_data.h"
 
 // What the libraries need of the main program's frame window; the main program implements it and
 // sets the global w_main_frame while its window is open. Handles of tree nodes are longs.
@@ -44,3 +41,6 @@ class main_frame {
 main_frame& main_window();
 
 } // namespace pb
+
+// The open main window; none while it is not open (reach it through pb::main_window()).
+extern pb::main_frame* w_main_frame;
