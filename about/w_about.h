@@ -8,7 +8,7 @@ class w_about : public pb::window {
   public:
     explicit w_about(QWidget* parent = nullptr);
 
-    void open() override;
+    void open_event() override;
     void pb_about_clicked();
 
     // Where a window of the given size is centred over the main window's span, never at or

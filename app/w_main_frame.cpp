@@ -432,16 +432,16 @@ long_t w_main_frame::tv_getchildrentapitems(long_t handle, pb::array<long_t>& ha
     return count;
 }
 
-long_t w_main_frame::x() const {
+long_t w_main_frame::x_units() const {
     return pb::PixelsToUnits(frameGeometry().x(), pb::axis::x);
 }
-long_t w_main_frame::y() const {
+long_t w_main_frame::y_units() const {
     return pb::PixelsToUnits(frameGeometry().y(), pb::axis::y);
 }
-long_t w_main_frame::width() const {
+long_t w_main_frame::width_units() const {
     return pb::PixelsToUnits(frameGeometry().width(), pb::axis::x);
 }
-long_t w_main_frame::height() const {
+long_t w_main_frame::height_units() const {
     return pb::PixelsToUnits(frameGeometry().height(), pb::axis::y);
 }
 

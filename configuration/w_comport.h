@@ -18,7 +18,7 @@ class w_comport : public pb::window {
   public:
     explicit w_comport(QWidget* parent = nullptr);
 
-    void open() override;
+    void open_event() override;
     void kyvconfmode();
     void fskconfmode();
     void zunkoconfmode();

@@ -174,7 +174,7 @@ w_addnode::w_addnode(QWidget* parent)
             as_event("clicked", [this] { cb_cancel_clicked(); }));
 }
 
-void w_addnode::open() {
+void w_addnode::open_event() {
     // The whole-number part; a number that no long holds is no mode either.
     const double parm = std::trunc(message.DoubleParm);
     ok_mode =

@@ -18,7 +18,7 @@ class w_addnode : public pb::window {
   public:
     explicit w_addnode(QWidget* parent = nullptr);
 
-    void open() override;
+    void open_event() override;
 
     // mode events
     void modifytapmode();

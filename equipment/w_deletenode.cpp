@@ -30,7 +30,7 @@ w_deletenode::w_deletenode(QWidget* parent)
     connect(cb_cancel, &QPushButton::clicked, this, &w_deletenode::cb_cancel_clicked);
 }
 
-void w_deletenode::open() {
+void w_deletenode::open_event() {
     const tabulon::tap_data tap = applicationcurrenttap;
     show_text(*st_client_alias, pb::join({"Name :  ", tap.client_alias}));
     show_text(*st_group, pb::join({"Group:  ", pb::String(tap.group_no)}));

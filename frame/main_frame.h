@@ -23,10 +23,10 @@ class main_frame {
     virtual long_t tv_getchildrentapitems(long_t handle, array<long_t>& handles, bool all) = 0;
 
     // Position and size in window units.
-    virtual long_t x() const = 0;
-    virtual long_t y() const = 0;
-    virtual long_t width() const = 0;
-    virtual long_t height() const = 0;
+    virtual long_t x_units() const = 0;
+    virtual long_t y_units() const = 0;
+    virtual long_t width_units() const = 0;
+    virtual long_t height_units() const = 0;
 
     // Events: one without a script does nothing and the caller goes on.
     virtual void timerstart() {}

@@ -93,7 +93,7 @@ void tab_order(std::initializer_list<QWidget*> controls) {
 
 void Open(window& w) {
     try {
-        w.open();
+        w.open_event();
     } catch (const object_error& e) {
         report(e, "open");
         // A window whose open event stopped would wait unplaced for the operator, or, being

@@ -183,7 +183,7 @@ TEST_F(Period, EveryPeriodStoredComesBackTheSame) {
         });
         pb::Open(w);
         w_period again;
-        again.open();
+        again.open_event();
         EXPECT_EQ(again.sle_period->Text(), typed);
     }
 }

@@ -24,7 +24,7 @@ class test_window : public pb::window {
         connect(cancel, &QPushButton::clicked, this, [this] { CloseWithReturn(-1); });
         connect(ok, &QPushButton::clicked, this, [this] { CloseWithReturn(1); });
     }
-    void open() override {
+    void open_event() override {
         opened_with = message.DoubleParm;
         if (on_open) on_open(*this);
     }
