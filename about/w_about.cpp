@@ -1,7 +1,7 @@
 #include "about/w_about.h"
 
-#include "platform/main_frame.h"
-#include "platform/window_units.h"
+#include "frame/main_frame.h"
+#include "widgets/window_units.h"
 
 #include <cmath>
 
@@ -14,15 +14,15 @@ w_about::w_about(QWidget* parent)
     connect(pb_about, &QAbstractButton::clicked, this, &w_about::pb_about_clicked);
 }
 
-void w_about::open() {
+void w_about::open_event() {
     const auto width = pb::PixelsToUnits(473, pb::axis::x);
     const auto height = pb::PixelsToUnits(473, pb::axis::y);
     pb::resize_units(*this, width, height);
     pb::resize_units(*pb_about, pb::PixelsToUnits(471, pb::axis::x),
                      pb::PixelsToUnits(471, pb::axis::y));
     const auto& frame = pb::main_window();
-    pb::move_units(*this, centred(frame.x(), frame.width(), width),
-                   centred(frame.y(), frame.height(), height));
+    pb::move_units(*this, centred(frame.x_units(), frame.width_units(), width),
+                   centred(frame.y_units(), frame.height_units(), height));
 }
 
 void w_about::pb_about_clicked() {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/picturebutton.h"
-#include "platform/window.h"
+#include "widgets/picturebutton.h"
+#include "widgets/window.h"
 
 // The about picture, centred over the main window; a click on it closes the window.
 class w_about : public pb::window {
   public:
     explicit w_about(QWidget* parent = nullptr);
 
-    void open() override;
+    void open_event() override;
     void pb_about_clicked();
 
     // Where a window of the given size is centred over the main window's span, never at or

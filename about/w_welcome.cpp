@@ -1,7 +1,7 @@
 #include "about/w_welcome.h"
 
-#include "platform/pointer.h"
-#include "platform/window_units.h"
+#include "widgets/pointer.h"
+#include "widgets/window_units.h"
 
 #include <QPixmap>
 
@@ -23,7 +23,7 @@ w_welcome::~w_welcome() {
     if (isVisible()) Close();
 }
 
-void w_welcome::open() {
+void w_welcome::open_event() {
     pb::resize_units(*this, pb::PixelsToUnits(473, pb::axis::x),
                      pb::PixelsToUnits(473, pb::axis::y));
     pb::resize_units(*p_welcome, pb::PixelsToUnits(471, pb::axis::x),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/window.h"
+#include "widgets/window.h"
 
 #include <QLabel>
 
@@ -11,7 +11,7 @@ class w_welcome : public pb::window {
     explicit w_welcome(QWidget* parent = nullptr);
     ~w_welcome() override;
 
-    void open() override;
+    void open_event() override;
     void close_event() override;
 
     QLabel* p_welcome;

@@ -4,10 +4,10 @@
 #include "app/w_main_frame.h"
 #include "communication/globals.h"
 #include "platform/globals.h"
-#include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/runtime_error.h"
 #include "tabulon/globals.h"
+#include "widgets/messagebox.h"
 
 #include <QApplication>
 

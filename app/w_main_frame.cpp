@@ -3,8 +3,8 @@
 #include "communication/cmd_transmit.h"
 #include "platform/globals.h"
 #include "platform/runtime_error.h"
-#include "platform/window_units.h"
 #include "tabulon/globals.h"
+#include "widgets/window_units.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -345,16 +345,16 @@ long_t w_main_frame::tv_getchildrentapitems(long_t handle, pb::array<long_t>& ha
     return count;
 }
 
-long_t w_main_frame::x() const {
+long_t w_main_frame::x_units() const {
     return pb::PixelsToUnits(frameGeometry().x(), pb::axis::x);
 }
-long_t w_main_frame::y() const {
+long_t w_main_frame::y_units() const {
     return pb::PixelsToUnits(frameGeometry().y(), pb::axis::y);
 }
-long_t w_main_frame::width() const {
+long_t w_main_frame::width_units() const {
     return pb::PixelsToUnits(frameGeometry().width(), pb::axis::x);
 }
-long_t w_main_frame::height() const {
+long_t w_main_frame::height_units() const {
     return pb::PixelsToUnits(frameGeometry().height(), pb::axis::y);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/tree_index.h"
-#include "platform/main_frame.h"
+#include "frame/main_frame.h"
 #include "tabulon/tap_data.h"
 
 #include <QMainWindow>
@@ -37,10 +37,10 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     pb::long_t tv_getchildrentapitems(pb::long_t handle, pb::array<pb::long_t>& handles,
                                       bool all) override;
 
-    pb::long_t x() const override;
-    pb::long_t y() const override;
-    pb::long_t width() const override;
-    pb::long_t height() const override;
+    pb::long_t x_units() const override;
+    pb::long_t y_units() const override;
+    pb::long_t width_units() const override;
+    pb::long_t height_units() const override;
 
     void timerstart() override;
 

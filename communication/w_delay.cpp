@@ -1,6 +1,6 @@
 #include "communication/w_delay.h"
 
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "platform/globals.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 #include <algorithm>
 #include <charconv>
@@ -95,7 +95,7 @@ w_comport::w_comport(QWidget* parent)
     connect(cb_cancel, &QPushButton::clicked, this, &w_comport::cb_cancel_clicked);
 }
 
-void w_comport::open() {
+void w_comport::open_event() {
     // The whole-number part; a number that no long holds is no port either.
     const double parm = std::trunc(message.DoubleParm);
     ok_mode = parm >= std::numeric_limits<pb::long_t>::min() &&

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/dropdownlist.h"
-#include "platform/singlelineedit.h"
-#include "platform/window.h"
+#include "widgets/dropdownlist.h"
+#include "widgets/singlelineedit.h"
+#include "widgets/window.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,7 +18,7 @@ class w_comport : public pb::window {
   public:
     explicit w_comport(QWidget* parent = nullptr);
 
-    void open() override;
+    void open_event() override;
     void kyvconfmode();
     void fskconfmode();
     void zunkoconfmode();

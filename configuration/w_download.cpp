@@ -1,6 +1,6 @@
 #include "configuration/w_download.h"
 
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 w_download::w_download(QWidget* parent)
     : pb::window({pb::window_type::popup, false, false}, parent),

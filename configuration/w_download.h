@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/window.h"
+#include "widgets/window.h"
 
 #include <QLabel>
 

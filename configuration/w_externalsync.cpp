@@ -1,7 +1,7 @@
 #include "configuration/w_externalsync.h"
 
-#include "platform/radiobutton.h"
-#include "platform/window_units.h"
+#include "widgets/radiobutton.h"
+#include "widgets/window_units.h"
 
 using pb::placed;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/singlelineedit.h"
-#include "platform/window.h"
+#include "widgets/singlelineedit.h"
+#include "widgets/window.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,12 +1,12 @@
 #include "configuration/w_period.h"
 
+#include "frame/main_frame.h"
 #include "platform/conversions.h"
 #include "platform/globals.h"
-#include "platform/main_frame.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "platform/runtime_error.h"
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 using pb::placed;
 
@@ -27,7 +27,7 @@ w_period::w_period(QWidget* parent)
     connect(cb_cancel, &QPushButton::clicked, this, &w_period::cb_cancel_clicked);
 }
 
-void w_period::open() {
+void w_period::open_event() {
     // Single precision, as the period was stored: a period set here comes back unchanged.
     const float milliseconds = static_cast<float>(scanning_period) * 1000.0f;
     const bool fits = milliseconds >= -2147483648.0f && milliseconds < 2147483648.0f;

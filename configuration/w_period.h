@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/singlelineedit.h"
-#include "platform/window.h"
+#include "widgets/singlelineedit.h"
+#include "widgets/window.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -12,7 +12,7 @@ class w_period : public pb::window {
   public:
     explicit w_period(QWidget* parent = nullptr);
 
-    void open() override;
+    void open_event() override;
     void sle_period_displayupdate();
     void sle_period_modified();
     void cb_ok_clicked();

@@ -1,6 +1,6 @@
 #include "equipment/labels.h"
 
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 QLabel* label(pb::long_t x, pb::long_t y, pb::long_t width, pb::long_t height, const char* text,
               QWidget* parent, int points) {

@@ -1,12 +1,14 @@
 #include "equipment/w_addnode.h"
 
 #include "equipment/labels.h"
+#include "frame/main_frame.h"
 #include "platform/conversions.h"
 #include "platform/globals.h"
 #include "platform/messagebox.h"
 #include "platform/runtime_error.h"
-#include "platform/window_units.h"
 #include "tabulon/globals.h"
+#include "tabulon/kyv_data.h"
+#include "widgets/window_units.h"
 
 #include <cmath>
 #include <functional>
@@ -172,7 +174,7 @@ w_addnode::w_addnode(QWidget* parent)
             as_event("clicked", [this] { cb_cancel_clicked(); }));
 }
 
-void w_addnode::open() {
+void w_addnode::open_event() {
     // The whole-number part; a number that no long holds is no mode either.
     const double parm = std::trunc(message.DoubleParm);
     ok_mode =

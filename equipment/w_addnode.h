@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/array.h"
-#include "platform/checkbox.h"
-#include "platform/dropdownlist.h"
-#include "platform/multilineedit.h"
-#include "platform/singlelineedit.h"
-#include "platform/window.h"
 #include "tabulon/tap_data.h"
+#include "widgets/checkbox.h"
+#include "widgets/dropdownlist.h"
+#include "widgets/multilineedit.h"
+#include "widgets/singlelineedit.h"
+#include "widgets/window.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +22,7 @@ class w_addnode : public pb::window {
   public:
     explicit w_addnode(QWidget* parent = nullptr);
 
-    void open() override;
+    void open_event() override;
 
     // mode events
     void modifytapmode();

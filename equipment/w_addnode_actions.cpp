@@ -1,8 +1,8 @@
 #include "equipment/w_addnode.h"
 
+#include "frame/main_frame.h"
 #include "platform/conversions.h"
 #include "platform/globals.h"
-#include "platform/main_frame.h"
 #include "tabulon/db_adressable.h"
 #include "tabulon/kyv_data.h"
 

@@ -6,9 +6,9 @@
 #include "platform/conversions.h"
 #include "platform/globals.h"
 #include "platform/messagebox.h"
-#include "platform/pointer.h"
 #include "platform/runtime_error.h"
-#include "platform/window_units.h"
+#include "widgets/pointer.h"
+#include "widgets/window_units.h"
 
 #include <cmath>
 
@@ -89,7 +89,7 @@ w_config_kyv::w_config_kyv(QWidget* parent)
     clicked(cb_cancel, &w_config_kyv::cb_cancel_clicked);
 }
 
-void w_config_kyv::open() {
+void w_config_kyv::open_event() {
     ddlb_baudrate->SelectItem(baud_rate);
     ddlb_operationmode->SelectItem(fonction_type);
     ddlb_taps->SelectItem(nbr_kyv);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "equipment/config_kyv_protocol.h"
-#include "platform/dropdownlist.h"
-#include "platform/singlelineedit.h"
-#include "platform/window.h"
+#include "widgets/dropdownlist.h"
+#include "widgets/singlelineedit.h"
+#include "widgets/window.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -17,7 +17,7 @@ class w_config_kyv : public pb::window, public config_kyv_protocol {
   public:
     explicit w_config_kyv(QWidget* parent = nullptr);
 
-    void open() override;
+    void open_event() override;
     void close_event() override;
     void cb_serialport_clicked();
     void cb_ok_clicked();

@@ -1,12 +1,12 @@
 #include "equipment/w_deletenode.h"
 
 #include "equipment/labels.h"
+#include "frame/main_frame.h"
 #include "platform/conversions.h"
-#include "platform/main_frame.h"
 #include "platform/messagebox.h"
 #include "platform/runtime_error.h"
-#include "platform/window_units.h"
 #include "tabulon/globals.h"
+#include "widgets/window_units.h"
 
 using pb::placed;
 
@@ -30,7 +30,7 @@ w_deletenode::w_deletenode(QWidget* parent)
     connect(cb_cancel, &QPushButton::clicked, this, &w_deletenode::cb_cancel_clicked);
 }
 
-void w_deletenode::open() {
+void w_deletenode::open_event() {
     const tabulon::tap_data tap = applicationcurrenttap;
     show_text(*st_client_alias, pb::join({"Name :  ", tap.client_alias}));
     show_text(*st_group, pb::join({"Group:  ", pb::String(tap.group_no)}));

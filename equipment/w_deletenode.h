@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/window.h"
+#include "widgets/window.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,7 +11,7 @@ class w_deletenode : public pb::window {
   public:
     explicit w_deletenode(QWidget* parent = nullptr);
 
-    void open() override;
+    void open_event() override;
     void cb_ok_clicked();
     void cb_cancel_clicked();
 

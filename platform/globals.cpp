@@ -10,4 +10,3 @@ bool showunconnectedinput = false;
 pb::long_t connection_mode = 0;
 double scanning_period = 1.0;
 pb::message_object message;
-pb::main_frame* w_main_frame = nullptr;

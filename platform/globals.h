@@ -5,10 +5,6 @@
 
 #include <string>
 
-namespace pb {
-class main_frame;
-}
-
 // The main program's globals that the libraries read and set.
 extern pb::transaction sqlca;
 extern std::string inifile;
@@ -20,5 +16,3 @@ extern bool showunconnectedinput;
 extern pb::long_t connection_mode;
 extern double scanning_period; // seconds
 extern pb::message_object message;
-// The open main window; none while it is not open (reach it through pb::main_window()).
-extern pb::main_frame* w_main_frame;

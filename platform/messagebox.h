@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// One service shows every message box: a Qt box in the program, a recorder in tests.
+// One service shows every message box: the program installs one that shows windows, tests a
+// recorder. The run time itself opens no window.
 namespace pb {
 
 enum class icon { information, stopsign, exclamation, question, none };
@@ -33,12 +34,15 @@ class recording_message_service : public message_service {
     int answer = 1;
 };
 
-class qt_message_service : public message_service {
+// With nobody to answer a box, it is written to the error stream as "[title] text" and answered
+// with its default button. This is the service while none is installed.
+class console_message_service : public message_service {
   public:
     int show(const message_box& box) override;
 };
 
-// Installs a service and returns the previous one; the caller keeps ownership.
+// Installs a service and returns the previous one; the caller keeps ownership. Null goes back
+// to the console.
 message_service* set_message_service(message_service* service);
 message_service& current_message_service();
 

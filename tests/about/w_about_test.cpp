@@ -3,7 +3,7 @@
 #include "about/w_about.h"
 #include "fake_main_frame.h"
 #include "platform/globals.h"
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "gui_fixture.h"
 
 #include "about/w_welcome.h"
-#include "platform/pointer.h"
-#include "platform/window_units.h"
+#include "widgets/pointer.h"
+#include "widgets/window_units.h"
 
 #include <QApplication>
 

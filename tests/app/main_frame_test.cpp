@@ -2,9 +2,9 @@
 #include "communication/globals.h"
 #include "configuration/w_period.h"
 #include "platform/globals.h"
-#include "platform/window_units.h"
 #include "tabulon/globals.h"
 #include "test_network.h"
+#include "widgets/window_units.h"
 
 #include <QAction>
 #include <QMenu>
@@ -370,7 +370,7 @@ TEST_F(MainFrame, TimerStartsOnlyWhileScanning) {
 
     // The period window restarts the running scan at the new period.
     w_period w(frame.get());
-    w.open();
+    w.open_event();
     w.sle_period->setText("250");
     w.sle_period_modified();
     w.cb_ok_clicked();
@@ -379,11 +379,12 @@ TEST_F(MainFrame, TimerStartsOnlyWhileScanning) {
 
 TEST_F(MainFrame, PositionAndSizeInWindowUnits) {
     frame->setGeometry(70, 100, 700, 500);
-    EXPECT_EQ(frame->width(), pb::PixelsToUnits(frame->frameGeometry().width(), pb::axis::x));
-    EXPECT_EQ(frame->height(), pb::PixelsToUnits(frame->frameGeometry().height(), pb::axis::y));
-    EXPECT_EQ(frame->x(), pb::PixelsToUnits(frame->frameGeometry().x(), pb::axis::x));
-    EXPECT_EQ(frame->y(), pb::PixelsToUnits(frame->frameGeometry().y(), pb::axis::y));
-    EXPECT_GE(frame->width(), 3200);
+    EXPECT_EQ(frame->width_units(), pb::PixelsToUnits(frame->frameGeometry().width(), pb::axis::x));
+    EXPECT_EQ(frame->height_units(),
+              pb::PixelsToUnits(frame->frameGeometry().height(), pb::axis::y));
+    EXPECT_EQ(frame->x_units(), pb::PixelsToUnits(frame->frameGeometry().x(), pb::axis::x));
+    EXPECT_EQ(frame->y_units(), pb::PixelsToUnits(frame->frameGeometry().y(), pb::axis::y));
+    EXPECT_GE(frame->width_units(), 3200);
 }
 
 TEST_F(MainFrame, MenusSwitchTheModes) {

@@ -10,9 +10,9 @@
 #include "equipment/w_config_kyv.h"
 #include "equipment/w_deletenode.h"
 #include "platform/globals.h"
-#include "platform/pointer.h"
 #include "tabulon/globals.h"
 #include "test_network.h"
+#include "widgets/pointer.h"
 
 #include <QApplication>
 #include <QTest>

@@ -2,7 +2,7 @@
 
 #include "configuration/w_comport.h"
 #include "platform/globals.h"
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 #include <QTest>
 
@@ -237,7 +237,7 @@ TEST_F(Comport, ValueThatMatchesNoItemIsTakenOnlyAfterTheOpening) {
     write_ini("[KYV]\nCOM_PORT=COM9\nCOM_BAUD_RATE=57600\n");
     w_comport w;
     message.DoubleParm = 1;
-    w.open();
+    w.open_event();
     EXPECT_EQ(w.com_port, "COM9");
     EXPECT_EQ(w.baud_rate, 57600);
     QApplication::processEvents();

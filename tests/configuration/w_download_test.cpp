@@ -1,7 +1,7 @@
 #include "gui_fixture.h"
 
 #include "configuration/w_download.h"
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 namespace {
 

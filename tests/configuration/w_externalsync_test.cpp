@@ -2,7 +2,7 @@
 
 #include "configuration/w_externalsync.h"
 #include "platform/globals.h"
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 #include <QStyle>
 #include <QTest>

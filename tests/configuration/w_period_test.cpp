@@ -3,7 +3,7 @@
 #include "configuration/w_period.h"
 #include "fake_main_frame.h"
 #include "platform/globals.h"
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 #include <QTest>
 
@@ -183,7 +183,7 @@ TEST_F(Period, EveryPeriodStoredComesBackTheSame) {
         });
         pb::Open(w);
         w_period again;
-        again.open();
+        again.open_event();
         EXPECT_EQ(again.sle_period->Text(), typed);
     }
 }

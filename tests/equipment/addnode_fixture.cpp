@@ -64,7 +64,7 @@ w_addnode& addnode_test::open(double parm, const tap_data& selected) {
     applicationcurrentitem = selected.tree_item;
     window = std::make_unique<w_addnode>();
     message.DoubleParm = parm;
-    window->open();
+    window->open_event();
     run_posted();
     return *window;
 }

@@ -4,8 +4,8 @@
 #include <QStyle>
 
 #include "platform/globals.h"
-#include "platform/window_units.h"
 #include "tabulon/globals.h"
+#include "widgets/window_units.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/main_frame.h"
+#include "frame/main_frame.h"
 #include "tabulon/tap_data.h"
 
 #include <string>
@@ -31,10 +31,10 @@ class FakeMainFrame : public pb::main_frame {
             handles.set(i, 100 + i);
         return root_children;
     }
-    pb::long_t x() const override { return 0; }
-    pb::long_t y() const override { return 0; }
-    pb::long_t width() const override { return 3000; }
-    pb::long_t height() const override { return 2000; }
+    pb::long_t x_units() const override { return 0; }
+    pb::long_t y_units() const override { return 0; }
+    pb::long_t width_units() const override { return 3000; }
+    pb::long_t height_units() const override { return 2000; }
     void lv_sequence_deletetreeitem(pb::long_t handle) override {
         note("deletetreeitem " + std::to_string(handle));
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/main_frame.h"
+#include "frame/main_frame.h"
 #include "tabulon/tap_data.h"
 
 #include <map>
@@ -34,10 +34,10 @@ class fake_tree : public pb::main_frame {
     pb::long_t tv_getchildrentapitems(pb::long_t handle, pb::array<pb::long_t>& handles,
                                       bool all) override;
 
-    pb::long_t x() const override { return 0; }
-    pb::long_t y() const override { return 0; }
-    pb::long_t width() const override { return 3000; }
-    pb::long_t height() const override { return 2500; }
+    pb::long_t x_units() const override { return 0; }
+    pb::long_t y_units() const override { return 0; }
+    pb::long_t width_units() const override { return 3000; }
+    pb::long_t height_units() const override { return 2500; }
 
     void lv_sequence_updatetreeitem(pb::long_t handle) override;
     void lv_sequence_deletetreeitem(pb::long_t handle) override;

@@ -1,9 +1,9 @@
 #include "configuration/w_comport.h"
 #include "equipment/w_config_kyv.h"
-#include "platform/pointer.h"
 #include "platform/profile.h"
 #include "tests/communication/config_line_fixture.h"
 #include "tests/platform/gui_fixture.h"
+#include "widgets/pointer.h"
 
 #include <QApplication>
 #include <QTest>

@@ -2,9 +2,9 @@
 #include "gui_fixture.h"
 #include "platform/globals.h"
 #include "platform/messagebox.h"
-#include "platform/window_units.h"
 #include "tabulon/globals.h"
 #include "tests/equipment/fake_main_frame.h"
+#include "widgets/window_units.h"
 
 #include <QTest>
 #include <QTimer>

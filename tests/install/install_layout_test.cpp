@@ -11,7 +11,8 @@ namespace {
 
 TEST(Installed, LayoutFollowsTheGnuDirectories) {
     for (const char* file : {BIN "/tapmanager", BIN "/setup", BIN "/devicesim", LIB "/libvaxel9.so",
-                             LIB "/libplatform.so", LIB "/libtabulon.so", LIB "/libcommunication.so",
+                             LIB "/libplatform.so", LIB "/libwidgets.so", LIB "/libtabulon.so",
+                             LIB "/libframe.so", LIB "/libcommunication.so",
                              LIB "/libconfiguration.so", LIB "/libabout.so", LIB "/libequipment.so",
                              DATA "/tapmanager.ini", DATA "/schema/sqlite.sql",
                              DATA "/schema/postgresql.sql", DATA "/schema/demo.sql",
@@ -42,8 +43,8 @@ TEST(Installed, ProgramBindsTheInstalledLibraries) {
     const auto r = run(in_clean_environment("LD_TRACE_LOADED_OBJECTS=1 " +
                                             quoted(prefix() + BIN "/tapmanager")));
     EXPECT_EQ(r.status, 0) << r.output;
-    for (const char* library : {"platform", "tabulon", "communication", "configuration", "about",
-                                "equipment"}) {
+    for (const char* library : {"platform", "widgets", "tabulon", "frame", "communication",
+                                "configuration", "about", "equipment"}) {
         const std::string name = std::string("lib") + library + ".so";
         EXPECT_EQ(bound_file(r.output, name), prefix() + LIB "/" + name) << r.output;
     }

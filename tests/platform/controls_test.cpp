@@ -1,13 +1,13 @@
 #include "gui_fixture.h"
 
-#include "platform/checkbox.h"
-#include "platform/dropdownlist.h"
+#include "frame/main_frame.h"
 #include "platform/globals.h"
-#include "platform/main_frame.h"
-#include "platform/pointer.h"
 #include "platform/runtime_error.h"
-#include "platform/singlelineedit.h"
-#include "platform/window_units.h"
+#include "widgets/checkbox.h"
+#include "widgets/dropdownlist.h"
+#include "widgets/pointer.h"
+#include "widgets/singlelineedit.h"
+#include "widgets/window_units.h"
 
 #include "fake_main_frame.h"
 

@@ -1,7 +1,7 @@
 #include "gui_fixture.h"
 
-#include "platform/singlelineedit.h"
-#include "platform/window.h"
+#include "widgets/singlelineedit.h"
+#include "widgets/window.h"
 
 #include <QApplication>
 #include <QPushButton>

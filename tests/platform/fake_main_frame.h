@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/main_frame.h"
+#include "frame/main_frame.h"
 
 #include <functional>
 
@@ -19,10 +19,10 @@ class fake_main_frame : public pb::main_frame {
         return 0;
     }
 
-    pb::long_t x() const override { return x_; }
-    pb::long_t y() const override { return y_; }
-    pb::long_t width() const override { return width_; }
-    pb::long_t height() const override { return height_; }
+    pb::long_t x_units() const override { return x_; }
+    pb::long_t y_units() const override { return y_; }
+    pb::long_t width_units() const override { return width_; }
+    pb::long_t height_units() const override { return height_; }
 
     void timerstart() override {
         ++timerstarts;

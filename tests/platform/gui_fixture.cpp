@@ -1,8 +1,9 @@
 #include "gui_fixture.h"
 
+#include "frame/main_frame.h"
 #include "platform/globals.h"
-#include "platform/pointer.h"
-#include "platform/window_units.h"
+#include "widgets/pointer.h"
+#include "widgets/window_units.h"
 
 #include <QAbstractButton>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/messagebox.h"
-#include "platform/window.h"
+#include "widgets/window.h"
 
 #include <QFont>
 #include <QImage>

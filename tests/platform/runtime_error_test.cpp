@@ -30,6 +30,22 @@ TEST(RuntimeError, StopsTheEventAndItsCallerReportsIt) {
     EXPECT_NE(boxes.shown[1].text.find("w_main_frame"), std::string::npos);
 }
 
+// Until a program installs a service nobody can answer a box: it is written to the error stream
+// and takes its default button, so that a program without windows neither waits nor loses it.
+TEST(MessageService, WithoutOneABoxGoesToTheErrorStreamWithItsDefaultButton) {
+    auto* previous = pb::set_message_service(nullptr);
+    testing::internal::CaptureStderr();
+    const int answer = pb::MessageBox("Tap Manager", "The line is closed.", pb::icon::exclamation,
+                                      pb::buttons::yesnocancel, 2);
+    pb::run_event("open", [] { pb::null_object("w_main_frame"); });
+    const std::string written = testing::internal::GetCapturedStderr();
+    pb::set_message_service(previous);
+    EXPECT_EQ(answer, 2);
+    EXPECT_EQ(written, "[Tap Manager] The line is closed.\n"
+                       "[Application Execution Error] Error in open:\n"
+                       "Null object reference: w_main_frame\n");
+}
+
 TEST(RuntimeError, ArrayGrowsOnWriteOnly) {
     pb::array<int> a;
     EXPECT_THROW(a[1], pb::object_error);

@@ -1,10 +1,10 @@
 #include "gui_fixture.h"
 
+#include "frame/main_frame.h"
 #include "platform/globals.h"
-#include "platform/main_frame.h"
 #include "platform/post_event.h"
 #include "platform/runtime_error.h"
-#include "platform/window.h"
+#include "widgets/window.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -24,7 +24,7 @@ class test_window : public pb::window {
         connect(cancel, &QPushButton::clicked, this, [this] { CloseWithReturn(-1); });
         connect(ok, &QPushButton::clicked, this, [this] { CloseWithReturn(1); });
     }
-    void open() override {
+    void open_event() override {
         opened_with = message.DoubleParm;
         if (on_open) on_open(*this);
     }

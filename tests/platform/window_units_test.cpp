@@ -1,4 +1,4 @@
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 #include <gtest/gtest.h>
 

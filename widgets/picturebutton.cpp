@@ -1,4 +1,4 @@
-#include "platform/picturebutton.h"
+#include "widgets/picturebutton.h"
 
 #include <QPainter>
 

@@ -2,10 +2,7 @@
 
 #include "platform/array.h"
 #include "platform/values.h"
-
-namespace tabulon {
-struct tap_data;
-}
+#include "tabulon/tap_data.h"
 
 // What the libraries need of the main program's frame window; the main program implements it and
 // sets the global w_main_frame while its window is open. Handles of tree nodes are longs.
@@ -26,10 +23,10 @@ class main_frame {
     virtual long_t tv_getchildrentapitems(long_t handle, array<long_t>& handles, bool all) = 0;
 
     // Position and size in window units.
-    virtual long_t x() const = 0;
-    virtual long_t y() const = 0;
-    virtual long_t width() const = 0;
-    virtual long_t height() const = 0;
+    virtual long_t x_units() const = 0;
+    virtual long_t y_units() const = 0;
+    virtual long_t width_units() const = 0;
+    virtual long_t height_units() const = 0;
 
     // Events: one without a script does nothing and the caller goes on.
     virtual void timerstart() {}
@@ -44,3 +41,6 @@ class main_frame {
 main_frame& main_window();
 
 } // namespace pb
+
+// The open main window; none while it is not open (reach it through pb::main_window()).
+extern pb::main_frame* w_main_frame;

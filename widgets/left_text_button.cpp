@@ -1,4 +1,4 @@
-#include "platform/left_text_button.h"
+#include "widgets/left_text_button.h"
 
 #include <QStyle>
 #include <QStylePainter>

@@ -1,7 +1,7 @@
-#include "platform/dropdownlist.h"
+#include "widgets/dropdownlist.h"
 
 #include "platform/post_event.h"
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>

@@ -30,8 +30,8 @@ class window : public QDialog {
   public:
     explicit window(window_style style, QWidget* parent = nullptr);
 
-    // The open event.
-    void open() override {}
+    // The open event, which Open runs before the window shows.
+    virtual void open_event() {}
     // The close event, raised once whichever way the window closes.
     virtual void close_event() {}
 

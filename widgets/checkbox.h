@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/left_text_button.h"
+#include "widgets/left_text_button.h"
 
 #include <QCheckBox>
 

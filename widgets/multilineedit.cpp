@@ -1,6 +1,6 @@
-#include "platform/multilineedit.h"
+#include "widgets/multilineedit.h"
 
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 #include <QTextCursor>
 #include <QTextDocument>

@@ -1,6 +1,6 @@
-#include "platform/singlelineedit.h"
+#include "widgets/singlelineedit.h"
 
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

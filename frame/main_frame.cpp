@@ -1,7 +1,8 @@
-#include "platform/main_frame.h"
+#include "frame/main_frame.h"
 
-#include "platform/globals.h"
 #include "platform/runtime_error.h"
+
+pb::main_frame* w_main_frame = nullptr;
 
 namespace pb {
 

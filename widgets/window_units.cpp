@@ -1,6 +1,6 @@
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
-#include "platform/window.h"
+#include "widgets/window.h"
 
 #include <QFont>
 #include <QPalette>

@@ -1,8 +1,8 @@
-#include "platform/window.h"
+#include "widgets/window.h"
 
 #include "platform/globals.h"
 #include "platform/runtime_error.h"
-#include "platform/window_units.h"
+#include "widgets/window_units.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -93,7 +93,7 @@ void tab_order(std::initializer_list<QWidget*> controls) {
 
 void Open(window& w) {
     try {
-        w.open();
+        w.open_event();
     } catch (const object_error& e) {
         report(e, "open");
         // A window whose open event stopped would wait unplaced for the operator, or, being

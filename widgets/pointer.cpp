@@ -1,4 +1,4 @@
-#include "platform/pointer.h"
+#include "widgets/pointer.h"
 
 #include <QApplication>
 #include <QCursor>
