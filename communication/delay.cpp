@@ -4,5 +4,5 @@
 
 void delay(double the_delay) {
     w_delay window;
-    if (window.open(the_delay)) window.exec();
+    if (window.open_event(the_delay)) window.exec();
 }

@@ -23,7 +23,7 @@ w_delay::w_delay(QWidget* parent) : QDialog(parent), st_delay(new QLabel(this)) 
     connect(&timer_, &QTimer::timeout, this, &w_delay::timer);
 }
 
-bool w_delay::open(double parameter) {
+bool w_delay::open_event(double parameter) {
     delay = static_cast<float>(parameter);
     // A zero wait would start no timer and leave the caller waiting for the operator.
     if (!(delay > 0)) {

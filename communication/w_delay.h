@@ -13,7 +13,7 @@ class w_delay : public QDialog {
 
     // Starts the wait with the opening parameter; false when no wait is due and the window is
     // already closed.
-    bool open(double parameter);
+    bool open_event(double parameter);
     void timer();
     void stop();
 

@@ -175,7 +175,7 @@ TEST_F(WindowFocus, DownChangesTheControlModeAtOnce) {
 // The wait window has no control that takes the focus.
 TEST_F(WindowFocus, DelayWindowFocusesNoControl) {
     w_delay w;
-    ASSERT_TRUE(w.open(5));
+    ASSERT_TRUE(w.open_event(5));
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
