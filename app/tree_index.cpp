@@ -1,8 +1,6 @@
 #include "app/tree_index.h"
 
-#include <algorithm>
 #include <cstring>
-#include <string>
 #include <type_traits>
 
 namespace tapmanager {
@@ -18,97 +16,132 @@ template <class Tap, class Visit> void each_field(Tap& t, Visit&& v) {
     v(t.parent_group_no), v(t.parent_tap_no), v(t.equipment_type), v(t.couleur);
     v(t.base_status), v(t.user_field1), v(t.user_field2), v(t.user_field3);
 }
+constexpr std::size_t field_count = 19;
+constexpr std::size_t presence_bytes = (field_count + 7) / 8;
 
-// A packed record: a flags byte, then each field as a presence byte and its value; a text's
-// length goes in front of it in 7-bit groups.
+void put_varint(std::string& out, std::uint64_t v) {
+    for (;; v >>= 7) {
+        out.push_back(static_cast<char>((v & 0x7f) | (v > 0x7f ? 0x80 : 0)));
+        if (v <= 0x7f) break;
+    }
+}
+
+std::uint64_t get_varint(const char*& at) {
+    std::uint64_t v = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = static_cast<unsigned char>(*at++);
+        v |= static_cast<std::uint64_t>(b & 0x7f) << shift;
+        if (!(b & 0x80)) return v;
+    }
+}
+
+// A packed record: a flags byte, a bit for each field that is not null, then the value of each
+// of those: a number zigzagged in 7-bit groups (most are small), a date as it lies, a text as its
+// length in 7-bit groups and its bytes.
 class packer {
   public:
-    void operator()(const pb::nlong& n) { fixed(n); }
-    void operator()(const pb::ndate& d) { fixed(d); }
-    void operator()(const pb::nstring& s) {
-        out.push_back(s ? '\1' : '\0');
-        if (!s) return;
-        for (std::size_t len = s->size();; len >>= 7) {
-            out.push_back(static_cast<char>((len & 0x7f) | (len > 0x7f ? 0x80 : 0)));
-            if (len <= 0x7f) break;
-        }
-        out += *s;
+    packer(std::string& out, std::size_t start) : out_(out), presence_(start + 1) {}
+    void operator()(const pb::nlong& n) {
+        if (!present(n.has_value())) return;
+        const auto v = static_cast<std::uint32_t>(*n);
+        put_varint(out_, (v << 1) ^ (*n < 0 ? 0xFFFFFFFFu : 0u));
     }
-    std::string out;
+    void operator()(const pb::ndate& d) {
+        static_assert(std::is_trivially_copyable_v<pb::date>);
+        if (present(d.has_value())) out_.append(reinterpret_cast<const char*>(&*d), sizeof(*d));
+    }
+    void operator()(const pb::nstring& s) {
+        if (!present(s.has_value())) return;
+        put_varint(out_, s->size());
+        out_ += *s;
+    }
 
   private:
-    template <class T> void fixed(const std::optional<T>& v) {
-        static_assert(std::is_trivially_copyable_v<T>);
-        out.push_back(v ? '\1' : '\0');
-        if (v) out.append(reinterpret_cast<const char*>(&*v), sizeof(T));
+    bool present(bool there) {
+        if (there) {
+            char& bits = out_[presence_ + field_ / 8];
+            bits = static_cast<char>(bits | 1 << field_ % 8);
+        }
+        ++field_;
+        return there;
     }
+    std::string& out_;
+    std::size_t presence_;
+    std::size_t field_ = 0;
 };
 
+// Texts are written into the strings already there, so that a record read again and again into
+// the same place costs no allocation.
 class unpacker {
   public:
-    explicit unpacker(const std::byte* at) : at_(reinterpret_cast<const char*>(at)) {}
-    void operator()(pb::nlong& n) { fixed(n); }
-    void operator()(pb::ndate& d) { fixed(d); }
+    explicit unpacker(const char* at) : at_(at), presence_(at + 1) { at_ += 1 + presence_bytes; }
+    void operator()(pb::nlong& n) {
+        if (!present()) return n.reset();
+        const auto v = static_cast<std::uint32_t>(get_varint(at_));
+        n = static_cast<pb::long_t>((v >> 1) ^ (0u - (v & 1)));
+    }
+    void operator()(pb::ndate& d) {
+        if (!present()) return d.reset();
+        pb::date value;
+        std::memcpy(&value, at_, sizeof(value));
+        at_ += sizeof(value);
+        d = value;
+    }
     void operator()(pb::nstring& s) {
-        if (*at_++ == '\0') {
-            s.reset();
-            return;
-        }
-        std::size_t len = 0;
-        for (int shift = 0;; shift += 7) {
-            const auto b = static_cast<unsigned char>(*at_++);
-            len |= static_cast<std::size_t>(b & 0x7f) << shift;
-            if (!(b & 0x80)) break;
-        }
-        s.emplace(at_, len);
+        if (!present()) return s.reset();
+        const auto len = static_cast<std::size_t>(get_varint(at_));
+        if (s)
+            s->assign(at_, len);
+        else
+            s.emplace(at_, len);
         at_ += len;
     }
-    char flags() { return *at_++; }
 
   private:
-    template <class T> void fixed(std::optional<T>& v) {
-        if (*at_++ == '\0') {
-            v.reset();
-            return;
-        }
-        T value;
-        std::memcpy(&value, at_, sizeof(T));
-        at_ += sizeof(T);
-        v = value;
+    bool present() {
+        const bool there = presence_[field_ / 8] & (1 << field_ % 8);
+        ++field_;
+        return there;
     }
     const char* at_;
+    const char* presence_;
+    std::size_t field_ = 0;
 };
 
-std::unique_ptr<std::byte[]> pack(const tap_data& tap) {
-    packer p;
-    p.out.push_back(static_cast<char>((tap.changed ? 1 : 0) | (tap.from_database ? 2 : 0)));
-    each_field(tap, p);
-    auto bytes = std::make_unique_for_overwrite<std::byte[]>(p.out.size());
-    std::memcpy(bytes.get(), p.out.data(), p.out.size());
-    return bytes;
-}
+// Room in front of a packed record for its length.
+constexpr std::size_t length_room = 5;
 
-std::uint64_t key_of(pb::long_t group_no, pb::long_t tap_no) {
-    return (std::uint64_t{static_cast<std::uint32_t>(group_no)} << 32) |
-           static_cast<std::uint32_t>(tap_no);
+// Appends the packed record to `out`.
+void pack(const tap_data& tap, std::string& out) {
+    const std::size_t start = out.size();
+    out.append(1 + presence_bytes, '\0');
+    out[start] = static_cast<char>((tap.changed ? 1 : 0) | (tap.from_database ? 2 : 0));
+    each_field(tap, packer(out, start));
 }
-
-const std::vector<tree_index::handle> no_children;
 
 } // namespace
 
-tree_index::tree_index() : nodes_(1) {}
+tree_index::tree_index() : nodes_(1), keys_(1) {}
 tree_index::~tree_index() = default;
 
 void tree_index::reserve(std::size_t nodes) {
     nodes_.reserve(nodes + 1);
-    by_key_.reserve(nodes);
+    keys_.reserve(nodes + 1);
+}
+
+pb::index_key tree_index::key_of(std::uint32_t h) const {
+    const key& k = keys_[h];
+    return {k.group_no, k.tap_no};
+}
+
+pb::index_key tree_index::group_of(std::uint32_t h) const {
+    return {keys_[h].group_no, 0};
 }
 
 const tree_index::node* tree_index::live_node(handle h) const {
     if (h < 1 || static_cast<std::size_t>(h) >= nodes_.size()) return nullptr;
     const node& n = nodes_[static_cast<std::size_t>(h)];
-    return n.live ? &n : nullptr;
+    return n.record != gone ? &n : nullptr;
 }
 
 bool tree_index::contains(handle h) const {
@@ -118,38 +151,60 @@ bool tree_index::contains(handle h) const {
 tree_index::handle tree_index::add(handle parent, const tap_data& tap) {
     if (parent != 0 && !contains(parent)) return 0;
     const auto h = static_cast<handle>(nodes_.size());
-    node& n = nodes_.emplace_back();
-    n.parent = parent;
-    n.live = true;
-    n.group_no = tap.group_no;
-    n.tap_no = tap.tap_no;
-    n.record = pack(tap);
-    index(h, n);
-    if (parent != 0) nodes_[static_cast<std::size_t>(parent)].children.push_back(h);
+    nodes_.emplace_back();
+    keys_.emplace_back();
+    store(h, tap);
+    index(h);
+    if (parent != 0) link(parent, h);
     return h;
 }
 
+void tree_index::link(handle parent, handle h) {
+    node& p = nodes_[static_cast<std::size_t>(parent)];
+    node& n = nodes_[static_cast<std::size_t>(h)];
+    n.parent = parent;
+    n.next = 0;
+    if (p.first == 0) {
+        p.first = h;
+        n.prev = h;
+        return;
+    }
+    node& first = nodes_[static_cast<std::size_t>(p.first)];
+    n.prev = first.prev;
+    nodes_[static_cast<std::size_t>(first.prev)].next = h;
+    first.prev = h;
+}
+
+void tree_index::unlink(handle h) {
+    node& n = nodes_[static_cast<std::size_t>(h)];
+    if (n.parent == 0) return;
+    node& p = nodes_[static_cast<std::size_t>(n.parent)];
+    if (p.first == h) {
+        p.first = n.next;
+        if (n.next) nodes_[static_cast<std::size_t>(n.next)].prev = n.prev;
+    } else {
+        nodes_[static_cast<std::size_t>(n.prev)].next = n.next;
+        node& after = nodes_[static_cast<std::size_t>(n.next ? n.next : p.first)];
+        after.prev = n.prev;
+    }
+    n.parent = n.next = n.prev = 0;
+}
+
 void tree_index::remove(handle h) {
-    const node* top = live_node(h);
-    if (!top) return;
-    if (top->parent != 0) {
-        auto& siblings = nodes_[static_cast<std::size_t>(top->parent)].children;
-        // Subtrees go last child first: searching from the end finds it at once.
-        for (auto it = siblings.end(); it != siblings.begin();) {
-            if (*--it == h) {
-                siblings.erase(it);
-                break;
-            }
-        }
+    if (!contains(h)) return;
+    unlink(h);
+    std::vector<handle> gone_nodes{h};
+    below(h, true, gone_nodes);
+    for (handle at : gone_nodes) {
+        unindex(at);
+        dead_bytes_ += stored_size(at);
+        nodes_[static_cast<std::size_t>(at)] = node{};
+        keys_[static_cast<std::size_t>(at)] = key{};
     }
-    std::vector<handle> pending{h};
-    while (!pending.empty()) {
-        node& n = nodes_[static_cast<std::size_t>(pending.back())];
-        unindex(pending.back(), n);
-        pending.pop_back();
-        pending.insert(pending.end(), n.children.begin(), n.children.end());
-        n = node{};
-    }
+    // A compaction walks every handle ever given: it waits until the gaps are as large as the
+    // records kept and as the nodes, so that its cost stays a fraction of what was removed.
+    if (dead_bytes_ > records_.size() / 2 && dead_bytes_ > nodes_.size() * sizeof(node))
+        compact();
 }
 
 tree_index::handle tree_index::parent(handle h) const {
@@ -157,105 +212,155 @@ tree_index::handle tree_index::parent(handle h) const {
     return n ? n->parent : 0;
 }
 
-const std::vector<tree_index::handle>& tree_index::children(handle h) const {
-    const node* n = live_node(h);
-    return n ? n->children : no_children;
+std::vector<tree_index::handle> tree_index::children(handle h) const {
+    std::vector<handle> out;
+    below(h, false, out);
+    return out;
 }
 
+bool tree_index::has_children(handle h) const {
+    const node* n = live_node(h);
+    return n && n->first != 0;
+}
+
+// Pre-order along the links, up again through the parents: no stack.
 void tree_index::below(handle h, bool all, std::vector<handle>& out) const {
-    const auto& top = children(h);
-    std::vector<handle> stack(top.rbegin(), top.rend());
-    while (!stack.empty()) {
-        const handle at = stack.back();
-        stack.pop_back();
+    const node* top = live_node(h);
+    if (!top) return;
+    for (handle at = top->first; at;) {
         out.push_back(at);
-        if (!all) continue;
-        const auto& under = nodes_[static_cast<std::size_t>(at)].children;
-        stack.insert(stack.end(), under.rbegin(), under.rend());
+        const node* n = &nodes_[static_cast<std::size_t>(at)];
+        if (all && n->first) {
+            at = n->first;
+            continue;
+        }
+        while (at != h && !n->next) {
+            at = n->parent;
+            n = &nodes_[static_cast<std::size_t>(at)];
+        }
+        at = at == h ? 0 : n->next;
     }
 }
 
 void tree_index::record(handle h, tap_data& tap) const {
     const node* n = live_node(h);
     if (!n) return;
-    unpacker u(n->record.get());
-    const char flags = u.flags();
-    tap.changed = flags & 1;
-    tap.from_database = flags & 2;
+    const char* at = records_.data() + n->record;
+    get_varint(at);
+    unpacker u(at);
+    tap.changed = *at & 1;
+    tap.from_database = *at & 2;
     tap.tree_item = h;
     each_field(tap, u);
 }
 
 void tree_index::set_record(handle h, const tap_data& tap) {
     if (!contains(h)) return;
+    const key before = keys_[static_cast<std::size_t>(h)];
+    const bool same_key = pb::nlong(before.group_no) == tap.group_no &&
+                          pb::nlong(before.tap_no) == tap.tap_no &&
+                          before.indexed == (has_group | has_key);
+    if (!same_key) unindex(h);
+    store(h, tap);
+    if (!same_key) index(h);
+}
+
+std::size_t tree_index::stored_size(handle h) const {
+    const char* start = records_.data() + nodes_[static_cast<std::size_t>(h)].record;
+    const char* at = start;
+    const auto body = get_varint(at);
+    return static_cast<std::size_t>(at - start) + body;
+}
+
+// A record that fits where the last one lay takes its place; one that does not goes at the end.
+// Each starts with its length in 7-bit groups.
+void tree_index::store(handle h, const tap_data& tap) {
+    key& k = keys_[static_cast<std::size_t>(h)];
+    k.group_no = tap.group_no.value_or(0);
+    k.tap_no = tap.tap_no.value_or(0);
+    k.indexed = (tap.group_no ? has_group : 0) | (tap.group_no && tap.tap_no ? has_key : 0);
+
+    packed_.assign(length_room, '\0');
+    pack(tap, packed_);
+    std::string length;
+    put_varint(length, packed_.size() - length_room);
+    const std::size_t skip = length_room - length.size();
+    packed_.replace(skip, length.size(), length);
+    const char* bytes = packed_.data() + skip;
+    const std::size_t size = packed_.size() - skip;
+
     node& n = nodes_[static_cast<std::size_t>(h)];
-    unindex(h, n);
-    n.group_no = tap.group_no;
-    n.tap_no = tap.tap_no;
-    n.record = pack(tap);
-    index(h, n);
-}
-
-void tree_index::handles::insert(handle h) {
-    if (first == 0) {
-        first = h;
-        return;
+    if (n.record != gone) {
+        const std::size_t old = stored_size(h);
+        if (size <= old) {
+            std::memcpy(records_.data() + n.record, bytes, size);
+            dead_bytes_ += old - size;
+            return;
+        }
+        dead_bytes_ += old;
     }
-    if (h < first) std::swap(h, first);
-    more.insert(std::upper_bound(more.begin(), more.end(), h), h);
+    if (records_.size() + size >= gone) compact();
+    n.record = static_cast<std::uint32_t>(records_.size());
+    records_.insert(records_.end(), bytes, bytes + size);
 }
 
-void tree_index::handles::erase(handle h) {
-    if (h == first) {
-        first = more.empty() ? 0 : more.front();
-        if (!more.empty()) more.erase(more.begin());
-        return;
+// The records of the nodes still there, in handle order, without the gaps that replaced and
+// removed ones left.
+void tree_index::compact() {
+    std::vector<char, pb::large_allocator<char>> kept;
+    kept.reserve(records_.size() - dead_bytes_ + packed_.size());
+    for (std::size_t h = 1; h < nodes_.size(); ++h) {
+        node& n = nodes_[h];
+        if (n.record == gone) continue;
+        const std::size_t size = stored_size(static_cast<handle>(h));
+        const char* from = records_.data() + n.record;
+        n.record = static_cast<std::uint32_t>(kept.size());
+        kept.insert(kept.end(), from, from + size);
     }
-    auto it = std::lower_bound(more.begin(), more.end(), h);
-    if (it != more.end() && *it == h) more.erase(it);
+    records_.swap(kept);
+    dead_bytes_ = 0;
 }
 
-namespace {
-
-template <class Map, class Key> void erase_from(Map& map, const Key& key, tree_index::handle h) {
-    auto at = map.find(key);
-    if (at == map.end()) return;
-    at->second.erase(h);
-    if (at->second.first == 0) map.erase(at);
+void tree_index::index(handle h) {
+    const auto id = static_cast<std::size_t>(h);
+    const std::uint32_t indexed = keys_[id].indexed;
+    if (indexed & has_group)
+        by_group_.add(group_of(static_cast<std::uint32_t>(h)), id,
+                      [this](std::uint32_t i) { return group_of(i); });
+    if (indexed & has_key)
+        by_key_.add(key_of(static_cast<std::uint32_t>(h)), id,
+                    [this](std::uint32_t i) { return key_of(i); });
 }
 
-template <class Map, class Key> tree_index::handle first_in(const Map& map, const Key& key) {
-    auto at = map.find(key);
-    return at == map.end() ? 0 : at->second.first;
-}
-
-} // namespace
-
-void tree_index::index(handle h, const node& n) {
-    if (!n.group_no) return;
-    by_group_[*n.group_no].insert(h);
-    if (n.tap_no) by_key_[key_of(*n.group_no, *n.tap_no)].insert(h);
-}
-
-void tree_index::unindex(handle h, const node& n) {
-    if (!n.group_no) return;
-    erase_from(by_group_, *n.group_no, h);
-    if (n.tap_no) erase_from(by_key_, key_of(*n.group_no, *n.tap_no), h);
+void tree_index::unindex(handle h) {
+    const auto id = static_cast<std::size_t>(h);
+    const std::uint32_t indexed = keys_[id].indexed;
+    if (indexed & has_group)
+        by_group_.remove(group_of(static_cast<std::uint32_t>(h)), id,
+                         [this](std::uint32_t i) { return group_of(i); });
+    if (indexed & has_key)
+        by_key_.remove(key_of(static_cast<std::uint32_t>(h)), id,
+                       [this](std::uint32_t i) { return key_of(i); });
 }
 
 tree_index::handle tree_index::find(pb::long_t group_no, pb::long_t tap_no) const {
-    return first_in(by_key_, key_of(group_no, tap_no));
+    const auto at = by_key_.find({group_no, tap_no}, [this](std::uint32_t i) { return key_of(i); });
+    return at == pb::key_table::npos ? 0 : static_cast<handle>(by_key_.front(at));
 }
 
 tree_index::handle tree_index::first_of_group(pb::long_t group_no) const {
-    return first_in(by_group_, group_no);
+    const auto at = by_group_.find({group_no, 0}, [this](std::uint32_t i) { return group_of(i); });
+    return at == pb::key_table::npos ? 0 : static_cast<handle>(by_group_.front(at));
 }
 
 std::vector<tree_index::handle> tree_index::group(pb::long_t group_no) const {
-    auto g = by_group_.find(group_no);
-    if (g == by_group_.end()) return {};
-    std::vector<handle> out{g->second.first};
-    out.insert(out.end(), g->second.more.begin(), g->second.more.end());
+    const auto at = by_group_.find({group_no, 0}, [this](std::uint32_t i) { return group_of(i); });
+    if (at == pb::key_table::npos) return {};
+    const auto& rest = by_group_.rest(at);
+    std::vector<handle> out;
+    out.reserve(1 + rest.size());
+    out.push_back(static_cast<handle>(by_group_.front(at)));
+    out.insert(out.end(), rest.begin(), rest.end());
     return out;
 }
 

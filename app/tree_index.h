@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/key_table.h"
+#include "platform/large_allocator.h"
 #include "tabulon/tap_data.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <unordered_map>
+#include <string>
 #include <vector>
 
 namespace tapmanager {
@@ -13,8 +14,12 @@ namespace tapmanager {
 // The main window's tree of inputs apart from what shows it: every node by handle, with its
 // record and its children in order, and the handles of each key and of each group, so that no
 // question walks the tree. Handles are given from 1 in the order nodes are added and never given
-// again; 0 names no node. A record is kept packed: a network holds many inputs that nobody looks
-// at.
+// again; 0 names no node.
+// A network of 100,000 inputs must answer as fast as one of 1,000, so what a question touches is
+// kept small and together: a node is a few numbers in one array, its children are links between
+// nodes (a parent's children are mostly added one after another, so they lie side by side), the
+// keys stand in flat open-addressed tables, and the records lie packed one after another in one
+// block.
 class tree_index {
   public:
     using handle = pb::long_t;
@@ -36,7 +41,8 @@ class tree_index {
     // 0 for a node without parent.
     handle parent(handle h) const;
     // In the order they were added; empty for a handle that names no node.
-    const std::vector<handle>& children(handle h) const;
+    std::vector<handle> children(handle h) const;
+    bool has_children(handle h) const;
     // The nodes under h in pre-order: its children only, or all of them.
     void below(handle h, bool all, std::vector<handle>& out) const;
 
@@ -52,30 +58,45 @@ class tree_index {
     std::vector<handle> group(pb::long_t group_no) const;
 
   private:
-    struct node {
-        handle parent = 0;
-        bool live = false;
-        pb::nlong group_no;
-        pb::nlong tap_no;
-        std::vector<handle> children;
-        std::unique_ptr<std::byte[]> record;
-    };
+    static constexpr std::uint32_t gone = 0xFFFFFFFF;
 
-    // The handles of one key or of one group in order, the first apart: most keys have one.
-    struct handles {
+    // Siblings are linked forwards through `next` and backwards through `prev`; the first
+    // child's `prev` is the last child, so that adding at the end needs no walk.
+    struct node {
+        std::uint32_t record = gone; // where the record starts in records_; gone: no node
+        handle parent = 0;
         handle first = 0;
-        std::vector<handle> more;
-        void insert(handle h);
-        void erase(handle h);
+        handle next = 0;
+        handle prev = 0;
     };
+    // The key a node stands under in the tables, apart from the links: a search by key reads
+    // only these.
+    struct key {
+        pb::long_t group_no = 0;
+        pb::long_t tap_no = 0;
+        std::uint32_t indexed = 0; // has_group, has_key
+    };
+    static constexpr std::uint32_t has_group = 1, has_key = 2;
 
     const node* live_node(handle h) const;
-    void index(handle h, const node& n);
-    void unindex(handle h, const node& n);
+    void link(handle parent, handle h);
+    void unlink(handle h);
+    void index(handle h);
+    void unindex(handle h);
+    void store(handle h, const tabulon::tap_data& tap);
+    std::size_t stored_size(handle h) const;
+    void compact();
 
-    std::vector<node> nodes_; // by handle; slot 0 unused
-    std::unordered_map<std::uint64_t, handles> by_key_;
-    std::unordered_map<pb::long_t, handles> by_group_;
+    pb::index_key key_of(std::uint32_t h) const;
+    pb::index_key group_of(std::uint32_t h) const;
+
+    std::vector<node, pb::large_allocator<node>> nodes_; // by handle; slot 0 unused
+    std::vector<key, pb::large_allocator<key>> keys_;    // by handle
+    std::vector<char, pb::large_allocator<char>> records_;
+    std::size_t dead_bytes_ = 0; // records_ bytes that no node reads any more
+    std::string packed_;         // the record being stored
+    pb::key_table by_key_;
+    pb::key_table by_group_;
 };
 
 } // namespace tapmanager
