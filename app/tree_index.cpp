@@ -121,12 +121,14 @@ void pack(const tap_data& tap, std::string& out) {
 
 } // namespace
 
-tree_index::tree_index() : nodes_(1), keys_(1) {}
+tree_index::tree_index() : where_(1, gone), nodes_(1), keys_(1), indexed_(1) {}
 tree_index::~tree_index() = default;
 
 void tree_index::reserve(std::size_t nodes) {
+    where_.reserve(nodes + 1);
     nodes_.reserve(nodes + 1);
     keys_.reserve(nodes + 1);
+    indexed_.reserve(nodes + 1);
 }
 
 pb::index_key tree_index::key_of(std::uint32_t h) const {
@@ -139,20 +141,21 @@ pb::index_key tree_index::group_of(std::uint32_t h) const {
 }
 
 const tree_index::node* tree_index::live_node(handle h) const {
-    if (h < 1 || static_cast<std::size_t>(h) >= nodes_.size()) return nullptr;
-    const node& n = nodes_[static_cast<std::size_t>(h)];
-    return n.record != gone ? &n : nullptr;
+    return contains(h) ? &nodes_[static_cast<std::size_t>(h)] : nullptr;
 }
 
 bool tree_index::contains(handle h) const {
-    return live_node(h) != nullptr;
+    return h >= 1 && static_cast<std::size_t>(h) < where_.size() &&
+           where_[static_cast<std::size_t>(h)] != gone;
 }
 
 tree_index::handle tree_index::add(handle parent, const tap_data& tap) {
     if (parent != 0 && !contains(parent)) return 0;
     const auto h = static_cast<handle>(nodes_.size());
+    where_.push_back(gone);
     nodes_.emplace_back();
     keys_.emplace_back();
+    indexed_.push_back(0);
     store(h, tap);
     index(h);
     if (parent != 0) link(parent, h);
@@ -198,8 +201,11 @@ void tree_index::remove(handle h) {
     for (handle at : gone_nodes) {
         unindex(at);
         dead_bytes_ += stored_size(at);
-        nodes_[static_cast<std::size_t>(at)] = node{};
-        keys_[static_cast<std::size_t>(at)] = key{};
+        const auto id = static_cast<std::size_t>(at);
+        where_[id] = gone;
+        nodes_[id] = node{};
+        keys_[id] = key{};
+        indexed_[id] = 0;
     }
     // A compaction walks every handle ever given: it waits until the gaps are as large as the
     // records kept and as the nodes, so that its cost stays a fraction of what was removed.
@@ -243,9 +249,8 @@ void tree_index::below(handle h, bool all, std::vector<handle>& out) const {
 }
 
 void tree_index::record(handle h, tap_data& tap) const {
-    const node* n = live_node(h);
-    if (!n) return;
-    const char* at = records_.data() + n->record;
+    if (!contains(h)) return;
+    const char* at = records_.data() + where_[static_cast<std::size_t>(h)];
     get_varint(at);
     unpacker u(at);
     tap.changed = *at & 1;
@@ -259,14 +264,14 @@ void tree_index::set_record(handle h, const tap_data& tap) {
     const key before = keys_[static_cast<std::size_t>(h)];
     const bool same_key = pb::nlong(before.group_no) == tap.group_no &&
                           pb::nlong(before.tap_no) == tap.tap_no &&
-                          before.indexed == (has_group | has_key);
+                          indexed_[static_cast<std::size_t>(h)] == (has_group | has_key);
     if (!same_key) unindex(h);
     store(h, tap);
     if (!same_key) index(h);
 }
 
 std::size_t tree_index::stored_size(handle h) const {
-    const char* start = records_.data() + nodes_[static_cast<std::size_t>(h)].record;
+    const char* start = records_.data() + where_[static_cast<std::size_t>(h)];
     const char* at = start;
     const auto body = get_varint(at);
     return static_cast<std::size_t>(at - start) + body;
@@ -278,7 +283,8 @@ void tree_index::store(handle h, const tap_data& tap) {
     key& k = keys_[static_cast<std::size_t>(h)];
     k.group_no = tap.group_no.value_or(0);
     k.tap_no = tap.tap_no.value_or(0);
-    k.indexed = (tap.group_no ? has_group : 0) | (tap.group_no && tap.tap_no ? has_key : 0);
+    indexed_[static_cast<std::size_t>(h)] = static_cast<std::uint8_t>(
+        (tap.group_no ? has_group : 0) | (tap.group_no && tap.tap_no ? has_key : 0));
 
     packed_.assign(length_room, '\0');
     pack(tap, packed_);
@@ -289,18 +295,18 @@ void tree_index::store(handle h, const tap_data& tap) {
     const char* bytes = packed_.data() + skip;
     const std::size_t size = packed_.size() - skip;
 
-    node& n = nodes_[static_cast<std::size_t>(h)];
-    if (n.record != gone) {
+    std::uint32_t& where = where_[static_cast<std::size_t>(h)];
+    if (where != gone) {
         const std::size_t old = stored_size(h);
         if (size <= old) {
-            std::memcpy(records_.data() + n.record, bytes, size);
+            std::memcpy(records_.data() + where, bytes, size);
             dead_bytes_ += old - size;
             return;
         }
         dead_bytes_ += old;
     }
     if (records_.size() + size >= gone) compact();
-    n.record = static_cast<std::uint32_t>(records_.size());
+    where = static_cast<std::uint32_t>(records_.size());
     records_.insert(records_.end(), bytes, bytes + size);
 }
 
@@ -310,11 +316,10 @@ void tree_index::compact() {
     std::vector<char, pb::large_allocator<char>> kept;
     kept.reserve(records_.size() - dead_bytes_ + packed_.size());
     for (std::size_t h = 1; h < nodes_.size(); ++h) {
-        node& n = nodes_[h];
-        if (n.record == gone) continue;
+        if (where_[h] == gone) continue;
         const std::size_t size = stored_size(static_cast<handle>(h));
-        const char* from = records_.data() + n.record;
-        n.record = static_cast<std::uint32_t>(kept.size());
+        const char* from = records_.data() + where_[h];
+        where_[h] = static_cast<std::uint32_t>(kept.size());
         kept.insert(kept.end(), from, from + size);
     }
     records_.swap(kept);
@@ -323,7 +328,7 @@ void tree_index::compact() {
 
 void tree_index::index(handle h) {
     const auto id = static_cast<std::size_t>(h);
-    const std::uint32_t indexed = keys_[id].indexed;
+    const std::uint8_t indexed = indexed_[id];
     if (indexed & has_group)
         by_group_.add(group_of(static_cast<std::uint32_t>(h)), id,
                       [this](std::uint32_t i) { return group_of(i); });
@@ -334,7 +339,7 @@ void tree_index::index(handle h) {
 
 void tree_index::unindex(handle h) {
     const auto id = static_cast<std::size_t>(h);
-    const std::uint32_t indexed = keys_[id].indexed;
+    const std::uint8_t indexed = indexed_[id];
     if (indexed & has_group)
         by_group_.remove(group_of(static_cast<std::uint32_t>(h)), id,
                          [this](std::uint32_t i) { return group_of(i); });

@@ -63,20 +63,17 @@ class tree_index {
     // Siblings are linked forwards through `next` and backwards through `prev`; the first
     // child's `prev` is the last child, so that adding at the end needs no walk.
     struct node {
-        std::uint32_t record = gone; // where the record starts in records_; gone: no node
         handle parent = 0;
         handle first = 0;
         handle next = 0;
         handle prev = 0;
     };
-    // The key a node stands under in the tables, apart from the links: a search by key reads
-    // only these.
+    // The key a node stands under in the tables: a search by key reads only these.
     struct key {
         pb::long_t group_no = 0;
         pb::long_t tap_no = 0;
-        std::uint32_t indexed = 0; // has_group, has_key
     };
-    static constexpr std::uint32_t has_group = 1, has_key = 2;
+    static constexpr std::uint8_t has_group = 1, has_key = 2;
 
     const node* live_node(handle h) const;
     void link(handle parent, handle h);
@@ -90,8 +87,12 @@ class tree_index {
     pb::index_key key_of(std::uint32_t h) const;
     pb::index_key group_of(std::uint32_t h) const;
 
-    std::vector<node, pb::large_allocator<node>> nodes_; // by handle; slot 0 unused
-    std::vector<key, pb::large_allocator<key>> keys_;    // by handle
+    // By handle, slot 0 unused. Each apart, so that a question reads only the few bytes per
+    // node that it needs and those of many nodes share the cache.
+    std::vector<std::uint32_t, pb::large_allocator<std::uint32_t>> where_; // in records_; gone
+    std::vector<node, pb::large_allocator<node>> nodes_;
+    std::vector<key, pb::large_allocator<key>> keys_;
+    std::vector<std::uint8_t> indexed_; // has_group, has_key
     std::vector<char, pb::large_allocator<char>> records_;
     std::size_t dead_bytes_ = 0; // records_ bytes that no node reads any more
     std::string packed_;         // the record being stored
