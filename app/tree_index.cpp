@@ -1,5 +1,6 @@
 #include "app/tree_index.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -129,11 +130,7 @@ void tree_index::reserve(std::size_t nodes) {
     nodes_.reserve(nodes + 1);
     keys_.reserve(nodes + 1);
     indexed_.reserve(nodes + 1);
-}
-
-pb::index_key tree_index::key_of(std::uint32_t h) const {
-    const key& k = keys_[h];
-    return {k.group_no, k.tap_no};
+    by_key_.reserve(nodes);
 }
 
 pb::index_key tree_index::group_of(std::uint32_t h) const {
@@ -332,9 +329,7 @@ void tree_index::index(handle h) {
     if (indexed & has_group)
         by_group_.add(group_of(static_cast<std::uint32_t>(h)), id,
                       [this](std::uint32_t i) { return group_of(i); });
-    if (indexed & has_key)
-        by_key_.add(key_of(static_cast<std::uint32_t>(h)), id,
-                    [this](std::uint32_t i) { return key_of(i); });
+    if (indexed & has_key) by_key_.add(keys_[id].group_no, keys_[id].tap_no, h);
 }
 
 void tree_index::unindex(handle h) {
@@ -343,14 +338,11 @@ void tree_index::unindex(handle h) {
     if (indexed & has_group)
         by_group_.remove(group_of(static_cast<std::uint32_t>(h)), id,
                          [this](std::uint32_t i) { return group_of(i); });
-    if (indexed & has_key)
-        by_key_.remove(key_of(static_cast<std::uint32_t>(h)), id,
-                       [this](std::uint32_t i) { return key_of(i); });
+    if (indexed & has_key) by_key_.remove(keys_[id].group_no, keys_[id].tap_no, h);
 }
 
 tree_index::handle tree_index::find(pb::long_t group_no, pb::long_t tap_no) const {
-    const auto at = by_key_.find({group_no, tap_no}, [this](std::uint32_t i) { return key_of(i); });
-    return at == pb::key_table::npos ? 0 : static_cast<handle>(by_key_.front(at));
+    return by_key_.find(group_no, tap_no);
 }
 
 tree_index::handle tree_index::first_of_group(pb::long_t group_no) const {
@@ -367,6 +359,97 @@ std::vector<tree_index::handle> tree_index::group(pb::long_t group_no) const {
     out.push_back(static_cast<handle>(by_group_.front(at)));
     out.insert(out.end(), rest.begin(), rest.end());
     return out;
+}
+
+namespace {
+
+std::uint64_t key_bits(pb::long_t group_no, pb::long_t tap_no) {
+    return (std::uint64_t{static_cast<std::uint32_t>(group_no)} << 32) |
+           static_cast<std::uint32_t>(tap_no);
+}
+
+} // namespace
+
+void tree_index::first_by_key::reserve(std::size_t keys) {
+    std::size_t size = 16;
+    while (size * 4 < keys * 5)
+        size *= 2;
+    if (size > slots_.size()) grow(size);
+}
+
+std::size_t tree_index::first_by_key::home(pb::long_t group_no, pb::long_t tap_no) const {
+    return pb::hash_of({group_no, tap_no}) & (slots_.size() - 1);
+}
+
+// Where the key stands, or the free place where it would.
+std::size_t tree_index::first_by_key::place(pb::long_t group_no, pb::long_t tap_no) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = home(group_no, tap_no);
+    while (slots_[at].first != 0 &&
+           (slots_[at].group_no != group_no || slots_[at].tap_no != tap_no))
+        at = (at + 1) & mask;
+    return at;
+}
+
+void tree_index::first_by_key::grow(std::size_t size) {
+    std::vector<slot, pb::large_allocator<slot>> old(size);
+    old.swap(slots_);
+    for (const slot& s : old)
+        if (s.first != 0) slots_[place(s.group_no, s.tap_no)] = s;
+}
+
+tree_index::handle tree_index::first_by_key::find(pb::long_t group_no, pb::long_t tap_no) const {
+    if (slots_.empty()) return 0;
+    return slots_[place(group_no, tap_no)].first;
+}
+
+void tree_index::first_by_key::add(pb::long_t group_no, pb::long_t tap_no, handle h) {
+    if ((used_ + 1) * 5 > slots_.size() * 4) grow(std::max<std::size_t>(16, slots_.size() * 2));
+    slot& s = slots_[place(group_no, tap_no)];
+    if (s.first == 0) {
+        s = {group_no, tap_no, h};
+        ++used_;
+        return;
+    }
+    if (h == s.first) return;
+    auto& more = more_[key_bits(group_no, tap_no)];
+    if (h < s.first) std::swap(h, s.first);
+    auto it = std::lower_bound(more.begin(), more.end(), h);
+    if (it == more.end() || *it != h) more.insert(it, h);
+}
+
+// A key that keeps no handle leaves its place, and the keys after it that would have stood there
+// move back, so that no search has to step over emptied places.
+void tree_index::first_by_key::remove(pb::long_t group_no, pb::long_t tap_no, handle h) {
+    if (slots_.empty()) return;
+    std::size_t at = place(group_no, tap_no);
+    slot& s = slots_[at];
+    if (s.first == 0) return;
+    auto more = more_.find(key_bits(group_no, tap_no));
+    if (h != s.first) {
+        if (more == more_.end()) return;
+        auto it = std::lower_bound(more->second.begin(), more->second.end(), h);
+        if (it != more->second.end() && *it == h) more->second.erase(it);
+        if (more->second.empty()) more_.erase(more);
+        return;
+    }
+    if (more != more_.end()) {
+        s.first = more->second.front();
+        more->second.erase(more->second.begin());
+        if (more->second.empty()) more_.erase(more);
+        return;
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t next = (at + 1) & mask; slots_[next].first != 0; next = (next + 1) & mask) {
+        const std::size_t want = home(slots_[next].group_no, slots_[next].tap_no);
+        // It stays when its home lies after the emptied place, up to where it stands.
+        const bool stays = at <= next ? (at < want && want <= next) : (at < want || want <= next);
+        if (stays) continue;
+        slots_[at] = slots_[next];
+        at = next;
+    }
+    slots_[at] = slot{};
+    --used_;
 }
 
 } // namespace tapmanager

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tapmanager {
@@ -75,6 +76,31 @@ class tree_index {
     };
     static constexpr std::uint8_t has_group = 1, has_key = 2;
 
+    // The first handle of each key with the key beside it, open-addressed with linear probing:
+    // a search reads one place, most often one cache line. The further handles of a key, which
+    // few keys have, lie apart.
+    class first_by_key {
+      public:
+        void reserve(std::size_t keys);
+        handle find(pb::long_t group_no, pb::long_t tap_no) const;
+        void add(pb::long_t group_no, pb::long_t tap_no, handle h);
+        void remove(pb::long_t group_no, pb::long_t tap_no, handle h);
+
+      private:
+        struct slot {
+            pb::long_t group_no = 0;
+            pb::long_t tap_no = 0;
+            handle first = 0; // 0: free
+        };
+        std::size_t home(pb::long_t group_no, pb::long_t tap_no) const;
+        std::size_t place(pb::long_t group_no, pb::long_t tap_no) const;
+        void grow(std::size_t size);
+
+        std::vector<slot, pb::large_allocator<slot>> slots_; // a power of two, at most 4/5 used
+        std::size_t used_ = 0;
+        std::unordered_map<std::uint64_t, std::vector<handle>> more_; // ascending
+    };
+
     const node* live_node(handle h) const;
     void link(handle parent, handle h);
     void unlink(handle h);
@@ -84,7 +110,6 @@ class tree_index {
     std::size_t stored_size(handle h) const;
     void compact();
 
-    pb::index_key key_of(std::uint32_t h) const;
     pb::index_key group_of(std::uint32_t h) const;
 
     // By handle, slot 0 unused. Each apart, so that a question reads only the few bytes per
@@ -96,7 +121,7 @@ class tree_index {
     std::vector<char, pb::large_allocator<char>> records_;
     std::size_t dead_bytes_ = 0; // records_ bytes that no node reads any more
     std::string packed_;         // the record being stored
-    pb::key_table by_key_;
+    first_by_key by_key_;
     pb::key_table by_group_;
 };
 
