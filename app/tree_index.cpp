@@ -39,9 +39,15 @@ std::uint64_t get_varint(const char*& at) {
 // A packed record: a flags byte, a bit for each field that is not null, then the value of each
 // of those: a number zigzagged in 7-bit groups (most are small), a date as it lies, a text as its
 // length in 7-bit groups and its bytes.
-class packer {
+// A text that others hold as well goes as the number it has among its field's shared texts:
+// a text's 7-bit head is twice its length, or twice that number and one.
+constexpr std::size_t shared_limit = 64;     // per field: a number fits the head's one byte
+constexpr std::size_t shared_length = 63;    // longer texts are seldom shared
+
+template <class Shared> class packer {
   public:
-    packer(std::string& out, std::size_t start) : out_(out), presence_(start + 1) {}
+    packer(std::string& out, std::size_t start, Shared& shared)
+        : out_(out), presence_(start + 1), shared_(shared) {}
     void operator()(const pb::nlong& n) {
         if (!present(n.has_value())) return;
         const auto v = static_cast<std::uint32_t>(*n);
@@ -52,8 +58,17 @@ class packer {
         if (present(d.has_value())) out_.append(reinterpret_cast<const char*>(&*d), sizeof(*d));
     }
     void operator()(const pb::nstring& s) {
+        auto& table = shared_[text_++];
         if (!present(s.has_value())) return;
-        put_varint(out_, s->size());
+        if (s->size() <= shared_length) {
+            auto at = table.ids.find(*s);
+            if (at == table.ids.end() && table.texts.size() < shared_limit) {
+                at = table.ids.emplace(*s, static_cast<std::uint32_t>(table.texts.size())).first;
+                table.texts.push_back(*s);
+            }
+            if (at != table.ids.end()) return put_varint(out_, std::uint64_t{at->second} * 2 + 1);
+        }
+        put_varint(out_, std::uint64_t{s->size()} * 2);
         out_ += *s;
     }
 
@@ -68,14 +83,18 @@ class packer {
     }
     std::string& out_;
     std::size_t presence_;
+    Shared& shared_;
     std::size_t field_ = 0;
+    std::size_t text_ = 0;
 };
 
 // Texts are written into the strings already there, so that a record read again and again into
 // the same place costs no allocation.
-class unpacker {
+template <class Shared> class unpacker {
   public:
-    explicit unpacker(const char* at) : at_(at), presence_(at + 1) { at_ += 1 + presence_bytes; }
+    unpacker(const char* at, const Shared& shared) : at_(at), presence_(at + 1), shared_(shared) {
+        at_ += 1 + presence_bytes;
+    }
     void operator()(pb::nlong& n) {
         if (!present()) return n.reset();
         const auto v = static_cast<std::uint32_t>(get_varint(at_));
@@ -89,13 +108,22 @@ class unpacker {
         d = value;
     }
     void operator()(pb::nstring& s) {
+        const auto& table = shared_[text_++];
         if (!present()) return s.reset();
-        const auto len = static_cast<std::size_t>(get_varint(at_));
+        const auto head = static_cast<std::size_t>(get_varint(at_));
+        const char* text = at_;
+        std::size_t len = head / 2;
+        if (head & 1) {
+            const std::string& known = table.texts[head / 2];
+            text = known.data();
+            len = known.size();
+        } else {
+            at_ += len;
+        }
         if (s)
-            s->assign(at_, len);
+            s->assign(text, len);
         else
-            s.emplace(at_, len);
-        at_ += len;
+            s.emplace(text, len);
     }
 
   private:
@@ -106,18 +134,20 @@ class unpacker {
     }
     const char* at_;
     const char* presence_;
+    const Shared& shared_;
     std::size_t field_ = 0;
+    std::size_t text_ = 0;
 };
 
 // Room in front of a packed record for its length.
 constexpr std::size_t length_room = 5;
 
 // Appends the packed record to `out`.
-void pack(const tap_data& tap, std::string& out) {
+template <class Shared> void pack(const tap_data& tap, std::string& out, Shared& shared) {
     const std::size_t start = out.size();
     out.append(1 + presence_bytes, '\0');
     out[start] = static_cast<char>((tap.changed ? 1 : 0) | (tap.from_database ? 2 : 0));
-    each_field(tap, packer(out, start));
+    each_field(tap, packer(out, start, shared));
 }
 
 } // namespace
@@ -249,7 +279,7 @@ void tree_index::record(handle h, tap_data& tap) const {
     if (!contains(h)) return;
     const char* at = records_.data() + where_[static_cast<std::size_t>(h)];
     get_varint(at);
-    unpacker u(at);
+    unpacker u(at, shared_);
     tap.changed = *at & 1;
     tap.from_database = *at & 2;
     tap.tree_item = h;
@@ -284,7 +314,7 @@ void tree_index::store(handle h, const tap_data& tap) {
         (tap.group_no ? has_group : 0) | (tap.group_no && tap.tap_no ? has_key : 0));
 
     packed_.assign(length_room, '\0');
-    pack(tap, packed_);
+    pack(tap, packed_, shared_);
     std::string length;
     put_varint(length, packed_.size() - length_room);
     const std::size_t skip = length_room - length.size();

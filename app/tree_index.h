@@ -5,6 +5,7 @@
 #include "tabulon/tap_data.h"
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -121,6 +122,13 @@ class tree_index {
     std::vector<char, pb::large_allocator<char>> records_;
     std::size_t dead_bytes_ = 0; // records_ bytes that no node reads any more
     std::string packed_;         // the record being stored
+    // The texts of each text field that records name by number; a field's first texts, up to a
+    // few dozen: what most inputs share (types, states, empty texts) comes early.
+    struct shared_texts {
+        std::vector<std::string> texts;
+        std::unordered_map<std::string, std::uint32_t> ids;
+    };
+    std::array<shared_texts, 12> shared_;
     first_by_key by_key_;
     pb::key_table by_group_;
 };
