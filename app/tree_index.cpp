@@ -37,12 +37,11 @@ std::uint64_t get_varint(const char*& at) {
 }
 
 // A packed record: a flags byte, a bit for each field that is not null, then the value of each
-// of those: a number zigzagged in 7-bit groups (most are small), a date as it lies, a text as its
-// length in 7-bit groups and its bytes.
-// A text that others hold as well goes as the number it has among its field's shared texts:
-// a text's 7-bit head is twice its length, or twice that number and one.
-constexpr std::size_t shared_limit = 64;     // per field: a number fits the head's one byte
-constexpr std::size_t shared_length = 63;    // longer texts are seldom shared
+// of those: a number zigzagged in 7-bit groups (most are small), a date as it lies, a text as a
+// head in 7-bit groups: twice its length followed by its bytes, or, for a text that others hold
+// as well, twice the number it has among its field's shared texts and one.
+constexpr std::size_t shared_limit = 64;  // per field: a number fits the head's one byte
+constexpr std::size_t shared_length = 63; // longer texts are seldom shared
 
 template <class Shared> class packer {
   public:
@@ -236,8 +235,7 @@ void tree_index::remove(handle h) {
     }
     // A compaction walks every handle ever given: it waits until the gaps are as large as the
     // records kept and as the nodes, so that its cost stays a fraction of what was removed.
-    if (dead_bytes_ > records_.size() / 2 && dead_bytes_ > nodes_.size() * sizeof(node))
-        compact();
+    if (dead_bytes_ > records_.size() / 2 && dead_bytes_ > nodes_.size() * sizeof(node)) compact();
 }
 
 tree_index::handle tree_index::parent(handle h) const {

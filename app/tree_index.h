@@ -4,8 +4,8 @@
 #include "platform/large_allocator.h"
 #include "tabulon/tap_data.h"
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>

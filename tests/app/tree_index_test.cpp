@@ -188,7 +188,8 @@ TEST(TreeIndex, KeepsEveryRecordWhenItsBlockIsRewritten) {
     for (int round = 0; round < 6; ++round) {
         std::vector<long_t> added;
         for (int i = 0; i < 400; ++i) {
-            const long_t parent = added.empty() || rng() % 4 == 0 ? top : added[rng() % added.size()];
+            const long_t parent =
+                added.empty() || rng() % 4 == 0 ? top : added[rng() % added.size()];
             const tap_data tap = random_tap(rng);
             added.push_back(index.add(parent, tap));
             ASSERT_EQ(added.back(), ref.add(parent, tap));
