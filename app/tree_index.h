@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/key_table.h"
+#include "platform/large_allocator.h"
 #include "tabulon/tap_data.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -13,8 +16,12 @@ namespace tapmanager {
 // The main window's tree of inputs apart from what shows it: every node by handle, with its
 // record and its children in order, and the handles of each key and of each group, so that no
 // question walks the tree. Handles are given from 1 in the order nodes are added and never given
-// again; 0 names no node. A record is kept packed: a network holds many inputs that nobody looks
-// at.
+// again; 0 names no node.
+// A network of 100,000 inputs must answer as fast as one of 1,000, so what a question touches is
+// kept small and together: a node is a few numbers in one array, its children are links between
+// nodes (a parent's children are mostly added one after another, so they lie side by side), the
+// keys stand in flat open-addressed tables, and the records lie packed one after another in one
+// block.
 class tree_index {
   public:
     using handle = pb::long_t;
@@ -36,7 +43,8 @@ class tree_index {
     // 0 for a node without parent.
     handle parent(handle h) const;
     // In the order they were added; empty for a handle that names no node.
-    const std::vector<handle>& children(handle h) const;
+    std::vector<handle> children(handle h) const;
+    bool has_children(handle h) const;
     // The nodes under h in pre-order: its children only, or all of them.
     void below(handle h, bool all, std::vector<handle>& out) const;
 
@@ -52,30 +60,77 @@ class tree_index {
     std::vector<handle> group(pb::long_t group_no) const;
 
   private:
+    static constexpr std::uint32_t gone = 0xFFFFFFFF;
+
+    // Siblings are linked forwards through `next` and backwards through `prev`; the first
+    // child's `prev` is the last child, so that adding at the end needs no walk.
     struct node {
         handle parent = 0;
-        bool live = false;
-        pb::nlong group_no;
-        pb::nlong tap_no;
-        std::vector<handle> children;
-        std::unique_ptr<std::byte[]> record;
-    };
-
-    // The handles of one key or of one group in order, the first apart: most keys have one.
-    struct handles {
         handle first = 0;
-        std::vector<handle> more;
-        void insert(handle h);
-        void erase(handle h);
+        handle next = 0;
+        handle prev = 0;
+    };
+    // The key a node stands under in the tables: a search by key reads only these.
+    struct key {
+        pb::long_t group_no = 0;
+        pb::long_t tap_no = 0;
+    };
+    static constexpr std::uint8_t has_group = 1, has_key = 2;
+
+    // The first handle of each key with the key beside it, open-addressed with linear probing:
+    // a search reads one place, most often one cache line. The further handles of a key, which
+    // few keys have, lie apart.
+    class first_by_key {
+      public:
+        void reserve(std::size_t keys);
+        handle find(pb::long_t group_no, pb::long_t tap_no) const;
+        void add(pb::long_t group_no, pb::long_t tap_no, handle h);
+        void remove(pb::long_t group_no, pb::long_t tap_no, handle h);
+
+      private:
+        struct slot {
+            pb::long_t group_no = 0;
+            pb::long_t tap_no = 0;
+            handle first = 0; // 0: free
+        };
+        std::size_t home(pb::long_t group_no, pb::long_t tap_no) const;
+        std::size_t place(pb::long_t group_no, pb::long_t tap_no) const;
+        void grow(std::size_t size);
+
+        std::vector<slot, pb::large_allocator<slot>> slots_; // a power of two, at most 4/5 used
+        std::size_t used_ = 0;
+        std::unordered_map<std::uint64_t, std::vector<handle>> more_; // ascending
     };
 
     const node* live_node(handle h) const;
-    void index(handle h, const node& n);
-    void unindex(handle h, const node& n);
+    void link(handle parent, handle h);
+    void unlink(handle h);
+    void index(handle h);
+    void unindex(handle h);
+    void store(handle h, const tabulon::tap_data& tap);
+    std::size_t stored_size(handle h) const;
+    void compact();
 
-    std::vector<node> nodes_; // by handle; slot 0 unused
-    std::unordered_map<std::uint64_t, handles> by_key_;
-    std::unordered_map<pb::long_t, handles> by_group_;
+    pb::index_key group_of(std::uint32_t h) const;
+
+    // By handle, slot 0 unused. Each apart, so that a question reads only the few bytes per
+    // node that it needs and those of many nodes share the cache.
+    std::vector<std::uint32_t, pb::large_allocator<std::uint32_t>> where_; // in records_; gone
+    std::vector<node, pb::large_allocator<node>> nodes_;
+    std::vector<key, pb::large_allocator<key>> keys_;
+    std::vector<std::uint8_t> indexed_; // has_group, has_key
+    std::vector<char, pb::large_allocator<char>> records_;
+    std::size_t dead_bytes_ = 0; // records_ bytes that no node reads any more
+    std::string packed_;         // the record being stored
+    // The texts of each text field that records name by number; a field's first texts, up to a
+    // few dozen: what most inputs share (types, states, empty texts) comes early.
+    struct shared_texts {
+        std::vector<std::string> texts;
+        std::unordered_map<std::string, std::uint32_t> ids;
+    };
+    std::array<shared_texts, 12> shared_;
+    first_by_key by_key_;
+    pb::key_table by_group_;
 };
 
 } // namespace tapmanager

@@ -198,9 +198,9 @@ void w_main_frame::fill(long_t handle) {
 void w_main_frame::show_expander(long_t handle) {
     QTreeWidgetItem* item = item_of(handle);
     if (!item || filled(handle)) return;
-    item->setChildIndicatorPolicy(tree_.children(handle).empty()
-                                      ? QTreeWidgetItem::DontShowIndicatorWhenChildless
-                                      : QTreeWidgetItem::ShowIndicator);
+    item->setChildIndicatorPolicy(tree_.has_children(handle)
+                                      ? QTreeWidgetItem::ShowIndicator
+                                      : QTreeWidgetItem::DontShowIndicatorWhenChildless);
 }
 
 void w_main_frame::show_record(QTreeWidgetItem* item, const tap_data& tap) {

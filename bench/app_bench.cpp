@@ -113,6 +113,19 @@ struct open_window {
     }
 };
 
+// Random picks from `from`, as many at every size: a benchmark reads them in order, so that
+// the list costs a call as little at 100,000 inputs as at 1,000 (a random index into a list as
+// long as the network would miss the cache at the larger size only).
+constexpr std::size_t pick_count = std::size_t{1} << 16;
+
+template <class T> std::vector<T> picks(const std::vector<T>& from, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<T> out(pick_count);
+    for (auto& p : out)
+        p = from[rng() % from.size()];
+    return out;
+}
+
 open_window& network(long n) {
     static std::unique_ptr<open_window> current;
     if (!current || current->size != n) {
@@ -138,19 +151,21 @@ void BM_window_tree(benchmark::State& state) {
 
 void BM_tv_finditem(benchmark::State& state) {
     auto& net = network(state.range(0));
-    std::mt19937 rng(1);
+    const auto keys = picks(net.keys, 1);
+    std::size_t i = 0;
     for (auto _ : state) {
-        const auto [g, t] = net.keys[rng() % net.keys.size()];
+        const auto [g, t] = keys[i++ % pick_count];
         benchmark::DoNotOptimize(net.frame->tv_finditem(g, t));
     }
 }
 
 void BM_tv_gettapdata(benchmark::State& state) {
     auto& net = network(state.range(0));
-    std::mt19937 rng(2);
+    const auto handles = picks(net.handles, 2);
+    std::size_t i = 0;
     tap_data tap;
     for (auto _ : state) {
-        net.frame->tv_gettapdata(net.handles[rng() % net.handles.size()], tap);
+        net.frame->tv_gettapdata(handles[i++ % pick_count], tap);
         benchmark::DoNotOptimize(tap);
     }
 }
@@ -183,8 +198,10 @@ tap_data tree_only(long i) {
     return tap;
 }
 
-long_t add_tree_only(open_window& net, std::mt19937& rng, long& i) {
-    return net.frame->tv_insertitem(net.handles[rng() % net.handles.size()], tree_only(++i));
+long_t add_tree_only(open_window& net, const std::vector<long_t>& parents, long& i) {
+    ++i;
+    return net.frame->tv_insertitem(parents[static_cast<std::size_t>(i) % pick_count],
+                                    tree_only(i));
 }
 
 void remove_all(open_window& net, std::vector<long_t>& added) {
@@ -195,11 +212,11 @@ void remove_all(open_window& net, std::vector<long_t>& added) {
 
 void BM_tv_insertitem(benchmark::State& state) {
     auto& net = network(state.range(0));
-    std::mt19937 rng(4);
+    const auto parents = picks(net.handles, 4);
     std::vector<long_t> added;
     long i = 0;
     for (auto _ : state) {
-        added.push_back(add_tree_only(net, rng, i));
+        added.push_back(add_tree_only(net, parents, i));
         if (added.size() == batch) {
             state.PauseTiming();
             remove_all(net, added);
@@ -211,14 +228,14 @@ void BM_tv_insertitem(benchmark::State& state) {
 
 void BM_tv_deletetap(benchmark::State& state) {
     auto& net = network(state.range(0));
-    std::mt19937 rng(5);
+    const auto parents = picks(net.handles, 5);
     std::vector<long_t> added;
     long i = 0;
     for (auto _ : state) {
         if (added.empty()) {
             state.PauseTiming();
             while (added.size() < batch)
-                added.push_back(add_tree_only(net, rng, i));
+                added.push_back(add_tree_only(net, parents, i));
             state.ResumeTiming();
         }
         benchmark::DoNotOptimize(net.frame->tv_deletetap(added.back(), false));
@@ -267,21 +284,22 @@ void BM_tv_selectitem(benchmark::State& state) {
 
 void BM_tv_getkyvtap(benchmark::State& state) {
     auto& net = network(state.range(0));
-    std::mt19937 rng(8);
+    const auto selectors = picks(net.selectors, 8);
+    std::size_t i = 0;
     pb::array<long_t> found;
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            net.frame->tv_getkyvtap(net.selectors[rng() % net.selectors.size()], found));
+        benchmark::DoNotOptimize(net.frame->tv_getkyvtap(selectors[i++ % pick_count], found));
 }
 
 // Every input under a selector input, as a deletion of it reads them.
 void BM_tv_getchildrentapitems(benchmark::State& state) {
     auto& net = network(state.range(0));
-    std::mt19937 rng(9);
+    const auto selectors = picks(net.selectors, 9);
+    std::size_t i = 0;
     pb::array<long_t> found;
     for (auto _ : state)
-        benchmark::DoNotOptimize(net.frame->tv_getchildrentapitems(
-            net.selectors[rng() % net.selectors.size()], found, true));
+        benchmark::DoNotOptimize(
+            net.frame->tv_getchildrentapitems(selectors[i++ % pick_count], found, true));
 }
 
 // The resident set of a process of its own that opens the network and shows the window, as the

@@ -177,6 +177,40 @@ TEST(TreeIndex, AnswersAsThePlainReferenceUnderRandomOperations) {
     }
 }
 
+// Enough records replaced by longer ones and subtrees removed that the block of records is
+// rewritten without its gaps, more than once: every record, key and link stays as it was.
+TEST(TreeIndex, KeepsEveryRecordWhenItsBlockIsRewritten) {
+    std::mt19937 rng(7);
+    tree_index index;
+    reference ref;
+    const long_t top = index.add(0, tap_data{});
+    ref.add(0, tap_data{});
+    for (int round = 0; round < 6; ++round) {
+        std::vector<long_t> added;
+        for (int i = 0; i < 400; ++i) {
+            const long_t parent =
+                added.empty() || rng() % 4 == 0 ? top : added[rng() % added.size()];
+            const tap_data tap = random_tap(rng);
+            added.push_back(index.add(parent, tap));
+            ASSERT_EQ(added.back(), ref.add(parent, tap));
+        }
+        for (long_t h : added) {
+            if (!ref.nodes.count(h) || rng() % 2) continue;
+            tap_data tap = random_tap(rng);
+            tap.user_field3 = std::string(300, 'z'); // longer than it was: moves to the end
+            index.set_record(h, tap);
+            tap.tree_item = h;
+            ref.nodes[h].tap = tap;
+        }
+        for (int i = 0; i < 60; ++i) {
+            const long_t h = added[rng() % added.size()];
+            index.remove(h);
+            ref.remove(h);
+        }
+    }
+    expect_same(index, ref, ref.next);
+}
+
 TEST(TreeIndex, HandlesAreNeverGivenAgain) {
     tree_index index;
     tap_data tap;
