@@ -399,62 +399,92 @@ std::uint64_t key_bits(pb::long_t group_no, pb::long_t tap_no) {
 } // namespace
 
 void tree_index::first_by_key::reserve(std::size_t keys) {
-    std::size_t size = 16;
-    while (size * 4 < keys * 5)
+    std::size_t size = 4;
+    while (size * width * 4 < keys * 5)
         size *= 2;
-    if (size > slots_.size()) grow(size);
+    if (size > buckets_.size()) grow(size);
 }
 
-std::size_t tree_index::first_by_key::home(pb::long_t group_no, pb::long_t tap_no) const {
-    return pb::hash_of({group_no, tap_no}) & (slots_.size() - 1);
-}
-
-// Where the key stands, or the free place where it would.
-std::size_t tree_index::first_by_key::place(pb::long_t group_no, pb::long_t tap_no) const {
-    const std::size_t mask = slots_.size() - 1;
+std::pair<std::size_t, std::size_t> tree_index::first_by_key::locate(pb::long_t group_no,
+                                                                     pb::long_t tap_no) const {
+    const std::size_t mask = buckets_.size() - 1;
     std::size_t at = home(group_no, tap_no);
-    while (slots_[at].first != 0 &&
-           (slots_[at].group_no != group_no || slots_[at].tap_no != tap_no))
-        at = (at + 1) & mask;
-    return at;
-}
-
-void tree_index::first_by_key::grow(std::size_t size) {
-    std::vector<slot, pb::large_allocator<slot>> old(size);
-    old.swap(slots_);
-    for (const slot& s : old)
-        if (s.first != 0) slots_[place(s.group_no, s.tap_no)] = s;
+    for (std::size_t step = 0; step < buckets_.size(); ++step, at = (at + 1) & mask) {
+        const bucket& b = buckets_[at];
+        std::size_t found = width;
+        for (std::size_t i = 0; i < width; ++i)
+            if (b.first[i] != 0 && b.group_no[i] == group_no && b.tap_no[i] == tap_no) found = i;
+        if (found != width || b.passed == 0) return {at, found};
+    }
+    return {at, width};
 }
 
 tree_index::handle tree_index::first_by_key::find(pb::long_t group_no, pb::long_t tap_no) const {
-    if (slots_.empty()) return 0;
-    return slots_[place(group_no, tap_no)].first;
+    if (buckets_.empty()) return 0;
+    const std::size_t mask = buckets_.size() - 1;
+    std::size_t at = home(group_no, tap_no);
+    for (std::size_t step = 0; step < buckets_.size(); ++step, at = (at + 1) & mask) {
+        const bucket& b = buckets_[at];
+        // A free place holds 0, so it adds nothing whatever key it shows.
+        handle found = 0;
+        for (std::size_t i = 0; i < width; ++i) {
+            const auto same = static_cast<std::uint32_t>(b.group_no[i] == group_no) &
+                              static_cast<std::uint32_t>(b.tap_no[i] == tap_no);
+            found |= b.first[i] & static_cast<handle>(0u - same);
+        }
+        if (found != 0 || b.passed == 0) return found;
+    }
+    return 0;
+}
+
+void tree_index::first_by_key::put(pb::long_t group_no, pb::long_t tap_no, handle h) {
+    const std::size_t mask = buckets_.size() - 1;
+    for (std::size_t at = home(group_no, tap_no);; at = (at + 1) & mask) {
+        bucket& b = buckets_[at];
+        for (std::size_t i = 0; i < width; ++i)
+            if (b.first[i] == 0) {
+                b.group_no[i] = group_no;
+                b.tap_no[i] = tap_no;
+                b.first[i] = h;
+                return;
+            }
+        ++b.passed;
+    }
+}
+
+void tree_index::first_by_key::grow(std::size_t buckets) {
+    std::vector<bucket, pb::large_allocator<bucket>> old(buckets);
+    old.swap(buckets_);
+    for (const bucket& b : old)
+        for (std::size_t i = 0; i < width; ++i)
+            if (b.first[i] != 0) put(b.group_no[i], b.tap_no[i], b.first[i]);
 }
 
 void tree_index::first_by_key::add(pb::long_t group_no, pb::long_t tap_no, handle h) {
-    if ((used_ + 1) * 5 > slots_.size() * 4) grow(std::max<std::size_t>(16, slots_.size() * 2));
-    slot& s = slots_[place(group_no, tap_no)];
-    if (s.first == 0) {
-        s = {group_no, tap_no, h};
+    if ((used_ + 1) * 5 > buckets_.size() * width * 4)
+        grow(std::max<std::size_t>(4, buckets_.size() * 2));
+    const auto [at, i] = locate(group_no, tap_no);
+    if (i == width) {
+        put(group_no, tap_no, h);
         ++used_;
         return;
     }
-    if (h == s.first) return;
+    handle& first = buckets_[at].first[i];
+    if (h == first) return;
     auto& more = more_[key_bits(group_no, tap_no)];
-    if (h < s.first) std::swap(h, s.first);
+    if (h < first) std::swap(h, first);
     auto it = std::lower_bound(more.begin(), more.end(), h);
     if (it == more.end() || *it != h) more.insert(it, h);
 }
 
-// A key that keeps no handle leaves its place, and the keys after it that would have stood there
-// move back, so that no search has to step over emptied places.
+// A key that keeps no handle leaves its place; the buckets it had passed count one key less.
 void tree_index::first_by_key::remove(pb::long_t group_no, pb::long_t tap_no, handle h) {
-    if (slots_.empty()) return;
-    std::size_t at = place(group_no, tap_no);
-    slot& s = slots_[at];
-    if (s.first == 0) return;
+    if (buckets_.empty()) return;
+    const auto [at, i] = locate(group_no, tap_no);
+    if (i == width) return;
+    bucket& b = buckets_[at];
     auto more = more_.find(key_bits(group_no, tap_no));
-    if (h != s.first) {
+    if (h != b.first[i]) {
         if (more == more_.end()) return;
         auto it = std::lower_bound(more->second.begin(), more->second.end(), h);
         if (it != more->second.end() && *it == h) more->second.erase(it);
@@ -462,22 +492,17 @@ void tree_index::first_by_key::remove(pb::long_t group_no, pb::long_t tap_no, ha
         return;
     }
     if (more != more_.end()) {
-        s.first = more->second.front();
+        b.first[i] = more->second.front();
         more->second.erase(more->second.begin());
         if (more->second.empty()) more_.erase(more);
         return;
     }
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t next = (at + 1) & mask; slots_[next].first != 0; next = (next + 1) & mask) {
-        const std::size_t want = home(slots_[next].group_no, slots_[next].tap_no);
-        // It stays when its home lies after the emptied place, up to where it stands.
-        const bool stays = at <= next ? (at < want && want <= next) : (at < want || want <= next);
-        if (stays) continue;
-        slots_[at] = slots_[next];
-        at = next;
-    }
-    slots_[at] = slot{};
+    b.group_no[i] = b.tap_no[i] = 0;
+    b.first[i] = 0;
     --used_;
+    const std::size_t mask = buckets_.size() - 1;
+    for (std::size_t from = home(group_no, tap_no); from != at; from = (from + 1) & mask)
+        --buckets_[from].passed;
 }
 
 } // namespace tapmanager

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tapmanager {
@@ -77,9 +78,11 @@ class tree_index {
     };
     static constexpr std::uint8_t has_group = 1, has_key = 2;
 
-    // The first handle of each key with the key beside it, open-addressed with linear probing:
-    // a search reads one place, most often one cache line. The further handles of a key, which
-    // few keys have, lie apart.
+    // The first handle of each key with the key beside it, in buckets of one cache line each:
+    // a search reads the bucket where the key belongs and compares all its keys at once, so
+    // that it reads one line and takes no branch on which place held the key. A full bucket
+    // passes keys on to the next and counts them, so that a search goes on only past buckets
+    // that passed some on. The further handles of a key, which few keys have, lie apart.
     class first_by_key {
       public:
         void reserve(std::size_t keys);
@@ -88,17 +91,24 @@ class tree_index {
         void remove(pb::long_t group_no, pb::long_t tap_no, handle h);
 
       private:
-        struct slot {
-            pb::long_t group_no = 0;
-            pb::long_t tap_no = 0;
-            handle first = 0; // 0: free
+        static constexpr std::size_t width = 5;
+        struct alignas(64) bucket {
+            pb::long_t group_no[width] = {};
+            pb::long_t tap_no[width] = {};
+            handle first[width] = {}; // 0: free
+            std::uint32_t passed = 0; // keys that belong here or before and stand further on
         };
-        std::size_t home(pb::long_t group_no, pb::long_t tap_no) const;
-        std::size_t place(pb::long_t group_no, pb::long_t tap_no) const;
-        void grow(std::size_t size);
+        static_assert(sizeof(bucket) == 64);
+        std::size_t home(pb::long_t group_no, pb::long_t tap_no) const {
+            return pb::hash_of({group_no, tap_no}) & (buckets_.size() - 1);
+        }
+        // The bucket and place of the key, or `width` as place when it is not there.
+        std::pair<std::size_t, std::size_t> locate(pb::long_t group_no, pb::long_t tap_no) const;
+        void put(pb::long_t group_no, pb::long_t tap_no, handle h);
+        void grow(std::size_t buckets);
 
-        std::vector<slot, pb::large_allocator<slot>> slots_; // a power of two, at most 4/5 used
-        std::size_t used_ = 0;
+        std::vector<bucket, pb::large_allocator<bucket>> buckets_; // a power of two
+        std::size_t used_ = 0; // at most 4/5 of the places
         std::unordered_map<std::uint64_t, std::vector<handle>> more_; // ascending
     };
 
