@@ -138,9 +138,6 @@ template <class Shared> class unpacker {
     std::size_t text_ = 0;
 };
 
-// Room in front of a packed record for its length.
-constexpr std::size_t length_room = 5;
-
 // Appends the packed record to `out`.
 template <class Shared> void pack(const tap_data& tap, std::string& out, Shared& shared) {
     const std::size_t start = out.size();
@@ -151,14 +148,14 @@ template <class Shared> void pack(const tap_data& tap, std::string& out, Shared&
 
 } // namespace
 
-tree_index::tree_index() : where_(1, gone), nodes_(1), keys_(1), indexed_(1) {}
+tree_index::tree_index() : nodes_(1), keys_(1), flags_(1), lines_(1) {}
 tree_index::~tree_index() = default;
 
 void tree_index::reserve(std::size_t nodes) {
-    where_.reserve(nodes + 1);
     nodes_.reserve(nodes + 1);
     keys_.reserve(nodes + 1);
-    indexed_.reserve(nodes + 1);
+    flags_.reserve(nodes + 1);
+    lines_.reserve(nodes + 1);
     by_key_.reserve(nodes);
 }
 
@@ -171,17 +168,17 @@ const tree_index::node* tree_index::live_node(handle h) const {
 }
 
 bool tree_index::contains(handle h) const {
-    return h >= 1 && static_cast<std::size_t>(h) < where_.size() &&
-           where_[static_cast<std::size_t>(h)] != gone;
+    return h >= 1 && static_cast<std::size_t>(h) < flags_.size() &&
+           (flags_[static_cast<std::size_t>(h)] & live);
 }
 
 tree_index::handle tree_index::add(handle parent, const tap_data& tap) {
     if (parent != 0 && !contains(parent)) return 0;
     const auto h = static_cast<handle>(nodes_.size());
-    where_.push_back(gone);
     nodes_.emplace_back();
     keys_.emplace_back();
-    indexed_.push_back(0);
+    flags_.push_back(live);
+    lines_.emplace_back();
     store(h, tap);
     index(h);
     if (parent != 0) link(parent, h);
@@ -226,16 +223,13 @@ void tree_index::remove(handle h) {
     below(h, true, gone_nodes);
     for (handle at : gone_nodes) {
         unindex(at);
-        dead_bytes_ += stored_size(at);
+        unspill(at);
         const auto id = static_cast<std::size_t>(at);
-        where_[id] = gone;
         nodes_[id] = node{};
         keys_[id] = key{};
-        indexed_[id] = 0;
+        flags_[id] = 0;
     }
-    // A compaction walks every handle ever given: it waits until the gaps are as large as the
-    // records kept and as the nodes, so that its cost stays a fraction of what was removed.
-    if (dead_bytes_ > records_.size() / 2 && dead_bytes_ > nodes_.size() * sizeof(node)) compact();
+    compact_if_sparse();
 }
 
 tree_index::handle tree_index::parent(handle h) const {
@@ -275,8 +269,12 @@ void tree_index::below(handle h, bool all, std::vector<handle>& out) const {
 
 void tree_index::record(handle h, tap_data& tap) const {
     if (!contains(h)) return;
-    const char* at = records_.data() + where_[static_cast<std::size_t>(h)];
-    get_varint(at);
+    const auto id = static_cast<std::size_t>(h);
+    const char* at = lines_[id].bytes;
+    if (flags_[id] & spilled) {
+        at = spilled_.data() + spilled_at(h);
+        get_varint(at);
+    }
     unpacker u(at, shared_);
     tap.changed = *at & 1;
     tap.from_database = *at & 2;
@@ -289,71 +287,103 @@ void tree_index::set_record(handle h, const tap_data& tap) {
     const key before = keys_[static_cast<std::size_t>(h)];
     const bool same_key = pb::nlong(before.group_no) == tap.group_no &&
                           pb::nlong(before.tap_no) == tap.tap_no &&
-                          indexed_[static_cast<std::size_t>(h)] == (has_group | has_key);
+                          (flags_[static_cast<std::size_t>(h)] & (has_group | has_key)) ==
+                              (has_group | has_key);
     if (!same_key) unindex(h);
     store(h, tap);
     if (!same_key) index(h);
 }
 
-std::size_t tree_index::stored_size(handle h) const {
-    const char* start = records_.data() + where_[static_cast<std::size_t>(h)];
-    const char* at = start;
-    const auto body = get_varint(at);
-    return static_cast<std::size_t>(at - start) + body;
+std::uint32_t tree_index::spilled_at(handle h) const {
+    std::uint32_t at;
+    std::memcpy(&at, lines_[static_cast<std::size_t>(h)].bytes, sizeof(at));
+    return at;
 }
 
-// A record that fits where the last one lay takes its place; one that does not goes at the end.
-// Each starts with its length in 7-bit groups.
+std::size_t tree_index::spilled_size(std::uint32_t at) const {
+    const char* start = spilled_.data() + at;
+    const char* from = start;
+    const auto body = get_varint(from);
+    return static_cast<std::size_t>(from - start) + body;
+}
+
+// The node's spilled record, if any, becomes a gap.
+void tree_index::unspill(handle h) {
+    auto& flags = flags_[static_cast<std::size_t>(h)];
+    if (!(flags & spilled)) return;
+    dead_bytes_ += spilled_size(spilled_at(h));
+    flags = static_cast<std::uint8_t>(flags & ~spilled);
+}
+
+// A long record that fits where the last one lay takes its place; one that does not goes at the
+// end.
 void tree_index::store(handle h, const tap_data& tap) {
-    key& k = keys_[static_cast<std::size_t>(h)];
+    const auto id = static_cast<std::size_t>(h);
+    key& k = keys_[id];
     k.group_no = tap.group_no.value_or(0);
     k.tap_no = tap.tap_no.value_or(0);
-    indexed_[static_cast<std::size_t>(h)] = static_cast<std::uint8_t>(
-        (tap.group_no ? has_group : 0) | (tap.group_no && tap.tap_no ? has_key : 0));
+    auto& flags = flags_[id];
+    flags = static_cast<std::uint8_t>((flags & (live | spilled)) |
+                                      (tap.group_no ? has_group : 0) |
+                                      (tap.group_no && tap.tap_no ? has_key : 0));
 
-    packed_.assign(length_room, '\0');
+    packed_.clear();
     pack(tap, packed_, shared_);
-    std::string length;
-    put_varint(length, packed_.size() - length_room);
-    const std::size_t skip = length_room - length.size();
-    packed_.replace(skip, length.size(), length);
-    const char* bytes = packed_.data() + skip;
-    const std::size_t size = packed_.size() - skip;
-
-    std::uint32_t& where = where_[static_cast<std::size_t>(h)];
-    if (where != gone) {
-        const std::size_t old = stored_size(h);
-        if (size <= old) {
-            std::memcpy(records_.data() + where, bytes, size);
-            dead_bytes_ += old - size;
-            return;
-        }
-        dead_bytes_ += old;
+    line& l = lines_[id];
+    if (packed_.size() <= sizeof(l.bytes)) {
+        unspill(h);
+        std::memcpy(l.bytes, packed_.data(), packed_.size());
+        return compact_if_sparse();
     }
-    if (records_.size() + size >= gone) compact();
-    where = static_cast<std::uint32_t>(records_.size());
-    records_.insert(records_.end(), bytes, bytes + size);
+    std::string length;
+    put_varint(length, packed_.size());
+    const std::size_t size = length.size() + packed_.size();
+    if (flags & spilled) {
+        const std::uint32_t at = spilled_at(h);
+        const std::size_t old = spilled_size(at);
+        if (size <= old) {
+            std::memcpy(spilled_.data() + at, length.data(), length.size());
+            std::memcpy(spilled_.data() + at + length.size(), packed_.data(), packed_.size());
+            dead_bytes_ += old - size;
+            return compact_if_sparse();
+        }
+        unspill(h);
+    }
+    if (spilled_.size() + size > 0xFFFFFFFFu) compact();
+    const auto at = static_cast<std::uint32_t>(spilled_.size());
+    spilled_.insert(spilled_.end(), length.begin(), length.end());
+    spilled_.insert(spilled_.end(), packed_.begin(), packed_.end());
+    std::memcpy(l.bytes, &at, sizeof(at));
+    flags = static_cast<std::uint8_t>(flags | spilled);
+    compact_if_sparse();
 }
 
-// The records of the nodes still there, in handle order, without the gaps that replaced and
-// removed ones left.
+// A compaction walks every handle ever given: it waits until the gaps are as large as the
+// records kept and as the nodes, so that its cost stays a fraction of what was removed.
+void tree_index::compact_if_sparse() {
+    if (dead_bytes_ > spilled_.size() / 2 && dead_bytes_ > nodes_.size() * sizeof(node)) compact();
+}
+
+// The spilled records of the nodes still there, in handle order, without the gaps that replaced
+// and removed ones left.
 void tree_index::compact() {
     std::vector<char, pb::large_allocator<char>> kept;
-    kept.reserve(records_.size() - dead_bytes_ + packed_.size());
+    kept.reserve(spilled_.size() - dead_bytes_);
     for (std::size_t h = 1; h < nodes_.size(); ++h) {
-        if (where_[h] == gone) continue;
-        const std::size_t size = stored_size(static_cast<handle>(h));
-        const char* from = records_.data() + where_[h];
-        where_[h] = static_cast<std::uint32_t>(kept.size());
-        kept.insert(kept.end(), from, from + size);
+        if (!(flags_[h] & spilled)) continue;
+        const std::uint32_t from = spilled_at(static_cast<handle>(h));
+        const std::size_t size = spilled_size(from);
+        const auto at = static_cast<std::uint32_t>(kept.size());
+        kept.insert(kept.end(), spilled_.data() + from, spilled_.data() + from + size);
+        std::memcpy(lines_[h].bytes, &at, sizeof(at));
     }
-    records_.swap(kept);
+    spilled_.swap(kept);
     dead_bytes_ = 0;
 }
 
 void tree_index::index(handle h) {
     const auto id = static_cast<std::size_t>(h);
-    const std::uint8_t indexed = indexed_[id];
+    const std::uint8_t indexed = flags_[id];
     if (indexed & has_group)
         by_group_.add(group_of(static_cast<std::uint32_t>(h)), id,
                       [this](std::uint32_t i) { return group_of(i); });
@@ -362,7 +392,7 @@ void tree_index::index(handle h) {
 
 void tree_index::unindex(handle h) {
     const auto id = static_cast<std::size_t>(h);
-    const std::uint8_t indexed = indexed_[id];
+    const std::uint8_t indexed = flags_[id];
     if (indexed & has_group)
         by_group_.remove(group_of(static_cast<std::uint32_t>(h)), id,
                          [this](std::uint32_t i) { return group_of(i); });

@@ -21,8 +21,8 @@ namespace tapmanager {
 // A network of 100,000 inputs must answer as fast as one of 1,000, so what a question touches is
 // kept small and together: a node is a few numbers in one array, its children are links between
 // nodes (a parent's children are mostly added one after another, so they lie side by side), the
-// keys stand in flat open-addressed tables, and the records lie packed one after another in one
-// block.
+// keys stand in flat open-addressed tables, and each record lies packed in a cache line of its
+// own, found from the handle alone.
 class tree_index {
   public:
     using handle = pb::long_t;
@@ -61,8 +61,6 @@ class tree_index {
     std::vector<handle> group(pb::long_t group_no) const;
 
   private:
-    static constexpr std::uint32_t gone = 0xFFFFFFFF;
-
     // Siblings are linked forwards through `next` and backwards through `prev`; the first
     // child's `prev` is the last child, so that adding at the end needs no walk.
     struct node {
@@ -76,7 +74,12 @@ class tree_index {
         pb::long_t group_no = 0;
         pb::long_t tap_no = 0;
     };
-    static constexpr std::uint8_t has_group = 1, has_key = 2;
+    static constexpr std::uint8_t has_group = 1, has_key = 2, live = 4, spilled = 8;
+    // A record that packs into a line lies there; a longer one lies in spilled_, and the line
+    // holds where.
+    struct alignas(64) line {
+        char bytes[64];
+    };
 
     // The first handle of each key with the key beside it, in buckets of one cache line each:
     // a search reads the bucket where the key belongs and compares all its keys at once, so
@@ -118,19 +121,23 @@ class tree_index {
     void index(handle h);
     void unindex(handle h);
     void store(handle h, const tabulon::tap_data& tap);
-    std::size_t stored_size(handle h) const;
+    std::uint32_t spilled_at(handle h) const;
+    std::size_t spilled_size(std::uint32_t at) const;
+    void unspill(handle h);
+    void compact_if_sparse();
     void compact();
 
     pb::index_key group_of(std::uint32_t h) const;
 
-    // By handle, slot 0 unused. Each apart, so that a question reads only the few bytes per
-    // node that it needs and those of many nodes share the cache.
-    std::vector<std::uint32_t, pb::large_allocator<std::uint32_t>> where_; // in records_; gone
+    // By handle, slot 0 unused. Each apart, so that a question reads only the bytes per node
+    // that it needs and those of many nodes share the cache.
     std::vector<node, pb::large_allocator<node>> nodes_;
     std::vector<key, pb::large_allocator<key>> keys_;
-    std::vector<std::uint8_t> indexed_; // has_group, has_key
-    std::vector<char, pb::large_allocator<char>> records_;
-    std::size_t dead_bytes_ = 0; // records_ bytes that no node reads any more
+    std::vector<std::uint8_t> flags_; // live, has_group, has_key, spilled
+    std::vector<line, pb::large_allocator<line>> lines_;
+    // The records too long for a line, each after its length in 7-bit groups.
+    std::vector<char, pb::large_allocator<char>> spilled_;
+    std::size_t dead_bytes_ = 0; // spilled_ bytes that no node reads any more
     std::string packed_;         // the record being stored
     // The texts of each text field that records name by number; a field's first texts, up to a
     // few dozen: what most inputs share (types, states, empty texts) comes early.
