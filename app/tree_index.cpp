@@ -10,15 +10,30 @@ using tabulon::tap_data;
 
 namespace {
 
-// Every field of a record but its handle, in the order they are packed.
-template <class Tap, class Visit> void each_field(Tap& t, Visit&& v) {
-    v(t.group_no), v(t.tap_no), v(t.tech_detail), v(t.level), v(t.weight), v(t.last_update);
-    v(t.client_alias), v(t.local_alias), v(t.control), v(t.address), v(t.status);
-    v(t.parent_group_no), v(t.parent_tap_no), v(t.equipment_type), v(t.couleur);
-    v(t.base_status), v(t.user_field1), v(t.user_field2), v(t.user_field3);
+// Every field of a record but its handle, in the order they are packed; of several records at
+// once, field by field.
+template <class Visit, class... Tap> void each_field(Visit&& v, Tap&... t) {
+    v(t.group_no...), v(t.tap_no...), v(t.tech_detail...), v(t.level...), v(t.weight...);
+    v(t.last_update...), v(t.client_alias...), v(t.local_alias...), v(t.control...);
+    v(t.address...), v(t.status...), v(t.parent_group_no...), v(t.parent_tap_no...);
+    v(t.equipment_type...), v(t.couleur...), v(t.base_status...), v(t.user_field1...);
+    v(t.user_field2...), v(t.user_field3...);
 }
-constexpr std::size_t field_count = 19;
-constexpr std::size_t presence_bytes = (field_count + 7) / 8;
+using field_set = std::uint32_t; // a bit for each field, in the order above
+constexpr field_set all_fields = (field_set{1} << 19) - 1;
+// What differs from input to input: its key, its parent's key and its two names. The rest (type,
+// states, date, the other texts) most inputs share with many others, so a record names it as a
+// shape that many records have.
+constexpr field_set own_fields = 1u << 0 | 1u << 1 | 1u << 6 | 1u << 7 | 1u << 11 | 1u << 12;
+constexpr field_set shape_fields = all_fields & ~own_fields;
+constexpr std::size_t shape_limit = 4096; // shapes beyond it are packed into their records
+
+constexpr std::size_t presence_bytes(field_set fields) {
+    std::size_t n = 0;
+    for (; fields; fields &= fields - 1)
+        ++n;
+    return (n + 7) / 8;
+}
 
 void put_varint(std::string& out, std::uint64_t v) {
     for (;; v >>= 7) {
@@ -36,17 +51,16 @@ std::uint64_t get_varint(const char*& at) {
     }
 }
 
-// A packed record: a flags byte, a bit for each field that is not null, then the value of each
-// of those: a number zigzagged in 7-bit groups (most are small), a date as it lies, a text as a
-// head in 7-bit groups: twice its length followed by its bytes, or, for a text that others hold
-// as well, twice the number it has among its field's shared texts and one.
-constexpr std::size_t shared_limit = 64;  // per field: a number fits the head's one byte
-constexpr std::size_t shared_length = 63; // longer texts are seldom shared
-
-template <class Shared> class packer {
+// The fields of a set packed: a bit for each that is not null, then the value of each of those:
+// a number zigzagged in 7-bit groups (most are small), a date as it lies, a text as a head in
+// 7-bit groups, twice its length, followed by its bytes, or the head 1 for a text the same as the
+// text packed before it (an input's two names are often one).
+class packer {
   public:
-    packer(std::string& out, std::size_t start, Shared& shared)
-        : out_(out), presence_(start + 1), shared_(shared) {}
+    packer(std::string& out, field_set fields)
+        : out_(out), fields_(fields), presence_(out.size()) {
+        out.append(presence_bytes(fields), '\0');
+    }
     void operator()(const pb::nlong& n) {
         if (!present(n.has_value())) return;
         const auto v = static_cast<std::uint32_t>(*n);
@@ -57,105 +71,98 @@ template <class Shared> class packer {
         if (present(d.has_value())) out_.append(reinterpret_cast<const char*>(&*d), sizeof(*d));
     }
     void operator()(const pb::nstring& s) {
-        auto& table = shared_[text_++];
         if (!present(s.has_value())) return;
-        if (s->size() <= shared_length) {
-            auto at = table.ids.find(*s);
-            if (at == table.ids.end() && table.texts.size() < shared_limit) {
-                at = table.ids.emplace(*s, static_cast<std::uint32_t>(table.texts.size())).first;
-                table.texts.push_back(*s);
-            }
-            if (at != table.ids.end()) return put_varint(out_, std::uint64_t{at->second} * 2 + 1);
-        }
+        if (last_ && *last_ == *s) return put_varint(out_, 1);
+        last_ = &*s;
         put_varint(out_, std::uint64_t{s->size()} * 2);
         out_ += *s;
     }
 
   private:
     bool present(bool there) {
+        const field_set bit = field_set{1} << field_++;
+        if (!(fields_ & bit)) return false;
         if (there) {
-            char& bits = out_[presence_ + field_ / 8];
-            bits = static_cast<char>(bits | 1 << field_ % 8);
+            char& bits = out_[presence_ + seen_ / 8];
+            bits = static_cast<char>(bits | 1 << seen_ % 8);
         }
-        ++field_;
+        ++seen_;
         return there;
     }
     std::string& out_;
+    field_set fields_;
     std::size_t presence_;
-    Shared& shared_;
-    std::size_t field_ = 0;
-    std::size_t text_ = 0;
+    std::size_t field_ = 0, seen_ = 0;
+    const std::string* last_ = nullptr;
 };
 
-// Texts are written into the strings already there, so that a record read again and again into
-// the same place costs no allocation.
-template <class Shared> class unpacker {
+// The fields of a set read back; the others are copied from the record beside them. Texts are
+// written into the strings already there, so that a record read again and again into the same
+// place costs no allocation.
+class unpacker {
   public:
-    unpacker(const char* at, const Shared& shared) : at_(at), presence_(at + 1), shared_(shared) {
-        at_ += 1 + presence_bytes;
-    }
-    void operator()(pb::nlong& n) {
+    unpacker(const char* at, field_set fields)
+        : at_(at + presence_bytes(fields)), presence_(at), fields_(fields) {}
+    void operator()(pb::nlong& n, const pb::nlong& other) {
+        if (!packed()) return void(n = other);
         if (!present()) return n.reset();
         const auto v = static_cast<std::uint32_t>(get_varint(at_));
         n = static_cast<pb::long_t>((v >> 1) ^ (0u - (v & 1)));
     }
-    void operator()(pb::ndate& d) {
+    void operator()(pb::ndate& d, const pb::ndate& other) {
+        if (!packed()) return void(d = other);
         if (!present()) return d.reset();
         pb::date value;
         std::memcpy(&value, at_, sizeof(value));
         at_ += sizeof(value);
         d = value;
     }
-    void operator()(pb::nstring& s) {
-        const auto& table = shared_[text_++];
+    void operator()(pb::nstring& s, const pb::nstring& other) {
+        if (!packed()) return assign(s, other);
         if (!present()) return s.reset();
         const auto head = static_cast<std::size_t>(get_varint(at_));
-        const char* text = at_;
-        std::size_t len = head / 2;
-        if (head & 1) {
-            const std::string& known = table.texts[head / 2];
-            text = known.data();
-            len = known.size();
-        } else {
-            at_ += len;
-        }
+        if (head == 1) return assign(s, *last_);
+        last_ = &s;
         if (s)
-            s->assign(text, len);
+            s->assign(at_, head / 2);
         else
-            s.emplace(text, len);
+            s.emplace(at_, head / 2);
+        at_ += head / 2;
     }
 
   private:
+    static void assign(pb::nstring& to, const pb::nstring& from) {
+        if (!from)
+            to.reset();
+        else if (to)
+            to->assign(*from);
+        else
+            to.emplace(*from);
+    }
+    bool packed() { return fields_ & field_set{1} << field_++; }
     bool present() {
-        const bool there = presence_[field_ / 8] & (1 << field_ % 8);
-        ++field_;
+        const bool there = presence_[seen_ / 8] & (1 << seen_ % 8);
+        ++seen_;
         return there;
     }
     const char* at_;
     const char* presence_;
-    const Shared& shared_;
-    std::size_t field_ = 0;
-    std::size_t text_ = 0;
+    field_set fields_;
+    std::size_t field_ = 0, seen_ = 0;
+    const pb::nstring* last_ = nullptr;
 };
-
-// Appends the packed record to `out`.
-template <class Shared> void pack(const tap_data& tap, std::string& out, Shared& shared) {
-    const std::size_t start = out.size();
-    out.append(1 + presence_bytes, '\0');
-    out[start] = static_cast<char>((tap.changed ? 1 : 0) | (tap.from_database ? 2 : 0));
-    each_field(tap, packer(out, start, shared));
-}
 
 } // namespace
 
-tree_index::tree_index() : nodes_(1), keys_(1), flags_(1), lines_(1) {}
+tree_index::tree_index() : nodes_(1), prev_(1), keys_(1), flags_(1), slots_(1) {}
 tree_index::~tree_index() = default;
 
 void tree_index::reserve(std::size_t nodes) {
     nodes_.reserve(nodes + 1);
+    prev_.reserve(nodes + 1);
     keys_.reserve(nodes + 1);
     flags_.reserve(nodes + 1);
-    lines_.reserve(nodes + 1);
+    slots_.reserve(nodes + 1);
     by_key_.reserve(nodes);
 }
 
@@ -176,9 +183,10 @@ tree_index::handle tree_index::add(handle parent, const tap_data& tap) {
     if (parent != 0 && !contains(parent)) return 0;
     const auto h = static_cast<handle>(nodes_.size());
     nodes_.emplace_back();
+    prev_.push_back(0);
     keys_.emplace_back();
     flags_.push_back(live);
-    lines_.emplace_back();
+    slots_.emplace_back();
     store(h, tap);
     index(h);
     if (parent != 0) link(parent, h);
@@ -190,30 +198,30 @@ void tree_index::link(handle parent, handle h) {
     node& n = nodes_[static_cast<std::size_t>(h)];
     n.parent = parent;
     n.next = 0;
-    if (p.first == 0) {
+    prev_[static_cast<std::size_t>(h)] = p.last;
+    if (p.last)
+        nodes_[static_cast<std::size_t>(p.last)].next = h;
+    else
         p.first = h;
-        n.prev = h;
-        return;
-    }
-    node& first = nodes_[static_cast<std::size_t>(p.first)];
-    n.prev = first.prev;
-    nodes_[static_cast<std::size_t>(first.prev)].next = h;
-    first.prev = h;
+    p.last = h;
 }
 
 void tree_index::unlink(handle h) {
-    node& n = nodes_[static_cast<std::size_t>(h)];
+    const auto id = static_cast<std::size_t>(h);
+    node& n = nodes_[id];
     if (n.parent == 0) return;
     node& p = nodes_[static_cast<std::size_t>(n.parent)];
-    if (p.first == h) {
+    const handle before = prev_[id];
+    if (before)
+        nodes_[static_cast<std::size_t>(before)].next = n.next;
+    else
         p.first = n.next;
-        if (n.next) nodes_[static_cast<std::size_t>(n.next)].prev = n.prev;
-    } else {
-        nodes_[static_cast<std::size_t>(n.prev)].next = n.next;
-        node& after = nodes_[static_cast<std::size_t>(n.next ? n.next : p.first)];
-        after.prev = n.prev;
-    }
-    n.parent = n.next = n.prev = 0;
+    if (n.next)
+        prev_[static_cast<std::size_t>(n.next)] = before;
+    else
+        p.last = before;
+    n.parent = n.next = 0;
+    prev_[id] = 0;
 }
 
 void tree_index::remove(handle h) {
@@ -226,6 +234,7 @@ void tree_index::remove(handle h) {
         unspill(at);
         const auto id = static_cast<std::size_t>(at);
         nodes_[id] = node{};
+        prev_[id] = 0;
         keys_[id] = key{};
         flags_[id] = 0;
     }
@@ -270,16 +279,24 @@ void tree_index::below(handle h, bool all, std::vector<handle>& out) const {
 void tree_index::record(handle h, tap_data& tap) const {
     if (!contains(h)) return;
     const auto id = static_cast<std::size_t>(h);
-    const char* at = lines_[id].bytes;
+    const char* at = slots_[id].bytes;
     if (flags_[id] & spilled) {
         at = spilled_.data() + spilled_at(h);
         get_varint(at);
     }
-    unpacker u(at, shared_);
-    tap.changed = *at & 1;
-    tap.from_database = *at & 2;
     tap.tree_item = h;
-    each_field(tap, u);
+    if (const auto number = get_varint(at)) {
+        const tap_data& shape = shapes_[number - 1];
+        tap.changed = shape.changed;
+        tap.from_database = shape.from_database;
+        each_field(unpacker(at, own_fields), tap, shape);
+    } else {
+        tap.changed = *at & 1;
+        tap.from_database = *at & 2;
+        ++at;
+        static const tap_data unused; // every field is packed
+        each_field(unpacker(at, all_fields), tap, unused);
+    }
 }
 
 void tree_index::set_record(handle h, const tap_data& tap) {
@@ -296,7 +313,7 @@ void tree_index::set_record(handle h, const tap_data& tap) {
 
 std::uint32_t tree_index::spilled_at(handle h) const {
     std::uint32_t at;
-    std::memcpy(&at, lines_[static_cast<std::size_t>(h)].bytes, sizeof(at));
+    std::memcpy(&at, slots_[static_cast<std::size_t>(h)].bytes, sizeof(at));
     return at;
 }
 
@@ -328,8 +345,23 @@ void tree_index::store(handle h, const tap_data& tap) {
                                       (tap.group_no && tap.tap_no ? has_key : 0));
 
     packed_.clear();
-    pack(tap, packed_, shared_);
-    line& l = lines_[id];
+    const char flags_byte = static_cast<char>((tap.changed ? 1 : 0) | (tap.from_database ? 2 : 0));
+    shape_key_.assign(1, flags_byte);
+    each_field(packer(shape_key_, shape_fields), tap);
+    auto shape = shape_numbers_.find(shape_key_);
+    if (shape == shape_numbers_.end() && shapes_.size() < shape_limit) {
+        shapes_.push_back(tap);
+        shape = shape_numbers_.emplace(shape_key_, static_cast<std::uint32_t>(shapes_.size())).first;
+    }
+    if (shape != shape_numbers_.end()) {
+        put_varint(packed_, shape->second);
+        each_field(packer(packed_, own_fields), tap);
+    } else {
+        put_varint(packed_, 0);
+        packed_.push_back(flags_byte);
+        each_field(packer(packed_, all_fields), tap);
+    }
+    slot& l = slots_[id];
     if (packed_.size() <= sizeof(l.bytes)) {
         unspill(h);
         std::memcpy(l.bytes, packed_.data(), packed_.size());
@@ -375,7 +407,7 @@ void tree_index::compact() {
         const std::size_t size = spilled_size(from);
         const auto at = static_cast<std::uint32_t>(kept.size());
         kept.insert(kept.end(), spilled_.data() + from, spilled_.data() + from + size);
-        std::memcpy(lines_[h].bytes, &at, sizeof(at));
+        std::memcpy(slots_[h].bytes, &at, sizeof(at));
     }
     spilled_.swap(kept);
     dead_bytes_ = 0;

@@ -4,7 +4,6 @@
 #include "platform/large_allocator.h"
 #include "tabulon/tap_data.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,8 +20,9 @@ namespace tapmanager {
 // A network of 100,000 inputs must answer as fast as one of 1,000, so what a question touches is
 // kept small and together: a node is a few numbers in one array, its children are links between
 // nodes (a parent's children are mostly added one after another, so they lie side by side), the
-// keys stand in flat open-addressed tables, and each record lies packed in a cache line of its
-// own, found from the handle alone.
+// keys stand in flat open-addressed tables, and each record lies packed in a place of its own,
+// found from the handle alone, two to a cache line: what most records share with many others
+// (their shape) is kept once and named.
 class tree_index {
   public:
     using handle = pb::long_t;
@@ -61,13 +61,14 @@ class tree_index {
     std::vector<handle> group(pb::long_t group_no) const;
 
   private:
-    // Siblings are linked forwards through `next` and backwards through `prev`; the first
-    // child's `prev` is the last child, so that adding at the end needs no walk.
+    // Siblings are linked forwards through `next`; a parent knows its first and last child, so
+    // that adding at the end reads only the parent. Backwards links, which only taking a node
+    // out needs, lie apart in prev_.
     struct node {
         handle parent = 0;
         handle first = 0;
+        handle last = 0;
         handle next = 0;
-        handle prev = 0;
     };
     // The key a node stands under in the tables: a search by key reads only these.
     struct key {
@@ -75,10 +76,10 @@ class tree_index {
         pb::long_t tap_no = 0;
     };
     static constexpr std::uint8_t has_group = 1, has_key = 2, live = 4, spilled = 8;
-    // A record that packs into a line lies there; a longer one lies in spilled_, and the line
+    // A record that packs into a slot lies there; a longer one lies in spilled_, and the slot
     // holds where.
-    struct alignas(64) line {
-        char bytes[64];
+    struct alignas(32) slot {
+        char bytes[32];
     };
 
     // The first handle of each key with the key beside it, in buckets of one cache line each:
@@ -132,20 +133,19 @@ class tree_index {
     // By handle, slot 0 unused. Each apart, so that a question reads only the bytes per node
     // that it needs and those of many nodes share the cache.
     std::vector<node, pb::large_allocator<node>> nodes_;
+    std::vector<handle, pb::large_allocator<handle>> prev_; // 0 for a first child
     std::vector<key, pb::large_allocator<key>> keys_;
     std::vector<std::uint8_t> flags_; // live, has_group, has_key, spilled
-    std::vector<line, pb::large_allocator<line>> lines_;
+    std::vector<slot, pb::large_allocator<slot>> slots_;
     // The records too long for a line, each after its length in 7-bit groups.
     std::vector<char, pb::large_allocator<char>> spilled_;
     std::size_t dead_bytes_ = 0; // spilled_ bytes that no node reads any more
     std::string packed_;         // the record being stored
-    // The texts of each text field that records name by number; a field's first texts, up to a
-    // few dozen: what most inputs share (types, states, empty texts) comes early.
-    struct shared_texts {
-        std::vector<std::string> texts;
-        std::unordered_map<std::string, std::uint32_t> ids;
-    };
-    std::array<shared_texts, 12> shared_;
+    // The shapes that records name, by number from 1: the fields outside a record's own, with
+    // its flags, as first stored; and the number of each by its packed fields.
+    std::vector<tabulon::tap_data> shapes_;
+    std::unordered_map<std::string, std::uint32_t> shape_numbers_;
+    std::string shape_key_; // the shape being looked up
     first_by_key by_key_;
     pb::key_table by_group_;
 };
