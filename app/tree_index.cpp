@@ -57,8 +57,7 @@ std::uint64_t get_varint(const char*& at) {
 // text packed before it (an input's two names are often one).
 class packer {
   public:
-    packer(std::string& out, field_set fields)
-        : out_(out), fields_(fields), presence_(out.size()) {
+    packer(std::string& out, field_set fields) : out_(out), fields_(fields), presence_(out.size()) {
         out.append(presence_bytes(fields), '\0');
     }
     void operator()(const pb::nlong& n) {
@@ -302,10 +301,9 @@ void tree_index::record(handle h, tap_data& tap) const {
 void tree_index::set_record(handle h, const tap_data& tap) {
     if (!contains(h)) return;
     const key before = keys_[static_cast<std::size_t>(h)];
-    const bool same_key = pb::nlong(before.group_no) == tap.group_no &&
-                          pb::nlong(before.tap_no) == tap.tap_no &&
-                          (flags_[static_cast<std::size_t>(h)] & (has_group | has_key)) ==
-                              (has_group | has_key);
+    const bool same_key =
+        pb::nlong(before.group_no) == tap.group_no && pb::nlong(before.tap_no) == tap.tap_no &&
+        (flags_[static_cast<std::size_t>(h)] & (has_group | has_key)) == (has_group | has_key);
     if (!same_key) unindex(h);
     store(h, tap);
     if (!same_key) index(h);
@@ -340,8 +338,7 @@ void tree_index::store(handle h, const tap_data& tap) {
     k.group_no = tap.group_no.value_or(0);
     k.tap_no = tap.tap_no.value_or(0);
     auto& flags = flags_[id];
-    flags = static_cast<std::uint8_t>((flags & (live | spilled)) |
-                                      (tap.group_no ? has_group : 0) |
+    flags = static_cast<std::uint8_t>((flags & (live | spilled)) | (tap.group_no ? has_group : 0) |
                                       (tap.group_no && tap.tap_no ? has_key : 0));
 
     packed_.clear();
@@ -351,7 +348,8 @@ void tree_index::store(handle h, const tap_data& tap) {
     auto shape = shape_numbers_.find(shape_key_);
     if (shape == shape_numbers_.end() && shapes_.size() < shape_limit) {
         shapes_.push_back(tap);
-        shape = shape_numbers_.emplace(shape_key_, static_cast<std::uint32_t>(shapes_.size())).first;
+        shape =
+            shape_numbers_.emplace(shape_key_, static_cast<std::uint32_t>(shapes_.size())).first;
     }
     if (shape != shape_numbers_.end()) {
         put_varint(packed_, shape->second);

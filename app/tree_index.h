@@ -20,9 +20,9 @@ namespace tapmanager {
 // A network of 100,000 inputs must answer as fast as one of 1,000, so what a question touches is
 // kept small and together: a node is a few numbers in one array, its children are links between
 // nodes (a parent's children are mostly added one after another, so they lie side by side), the
-// keys stand in flat open-addressed tables, and each record lies packed in a place of its own,
-// found from the handle alone, two to a cache line: what most records share with many others
-// (their shape) is kept once and named.
+// keys stand in flat tables, and each record lies packed in a place of its own, found from the
+// handle alone, two to a cache line: what most records share with many others (their shape) is
+// kept once and named.
 class tree_index {
   public:
     using handle = pb::long_t;
@@ -111,8 +111,8 @@ class tree_index {
         void put(pb::long_t group_no, pb::long_t tap_no, handle h);
         void grow(std::size_t buckets);
 
-        std::vector<bucket, pb::large_allocator<bucket>> buckets_; // a power of two
-        std::size_t used_ = 0; // at most 4/5 of the places
+        std::vector<bucket, pb::large_allocator<bucket>> buckets_;    // a power of two
+        std::size_t used_ = 0;                                        // at most 4/5 of the places
         std::unordered_map<std::uint64_t, std::vector<handle>> more_; // ascending
     };
 
@@ -137,7 +137,7 @@ class tree_index {
     std::vector<key, pb::large_allocator<key>> keys_;
     std::vector<std::uint8_t> flags_; // live, has_group, has_key, spilled
     std::vector<slot, pb::large_allocator<slot>> slots_;
-    // The records too long for a line, each after its length in 7-bit groups.
+    // The records too long for a slot, each after its length in 7-bit groups.
     std::vector<char, pb::large_allocator<char>> spilled_;
     std::size_t dead_bytes_ = 0; // spilled_ bytes that no node reads any more
     std::string packed_;         // the record being stored

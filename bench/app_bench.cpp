@@ -372,10 +372,7 @@ BENCHMARK(BM_tv_expanditem)->Name("tv_expanditem")->Apply(sizes_of);
 BENCHMARK(BM_tv_selectitem)->Name("tv_selectitem")->Apply(sizes_of);
 BENCHMARK(BM_tv_getkyvtap)->Name("tv_getkyvtap")->Apply(sizes_of);
 BENCHMARK(BM_tv_getchildrentapitems)->Name("tv_getchildrentapitems")->Apply(sizes_of);
-BENCHMARK(BM_opendatabase)
-    ->Name("opendatabase")
-    ->Apply(sizes_of)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_opendatabase)->Name("opendatabase")->Apply(sizes_of)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_window_memory)
     ->Name("window_memory")
     ->Apply(sizes_of)
