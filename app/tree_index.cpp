@@ -10,15 +10,30 @@ using tabulon::tap_data;
 
 namespace {
 
-// Every field of a record but its handle, in the order they are packed.
-template <class Tap, class Visit> void each_field(Tap& t, Visit&& v) {
-    v(t.group_no), v(t.tap_no), v(t.tech_detail), v(t.level), v(t.weight), v(t.last_update);
-    v(t.client_alias), v(t.local_alias), v(t.control), v(t.address), v(t.status);
-    v(t.parent_group_no), v(t.parent_tap_no), v(t.equipment_type), v(t.couleur);
-    v(t.base_status), v(t.user_field1), v(t.user_field2), v(t.user_field3);
+// Every field of a record but its handle, in the order they are packed; of several records at
+// once, field by field.
+template <class Visit, class... Tap> void each_field(Visit&& v, Tap&... t) {
+    v(t.group_no...), v(t.tap_no...), v(t.tech_detail...), v(t.level...), v(t.weight...);
+    v(t.last_update...), v(t.client_alias...), v(t.local_alias...), v(t.control...);
+    v(t.address...), v(t.status...), v(t.parent_group_no...), v(t.parent_tap_no...);
+    v(t.equipment_type...), v(t.couleur...), v(t.base_status...), v(t.user_field1...);
+    v(t.user_field2...), v(t.user_field3...);
 }
-constexpr std::size_t field_count = 19;
-constexpr std::size_t presence_bytes = (field_count + 7) / 8;
+using field_set = std::uint32_t; // a bit for each field, in the order above
+constexpr field_set all_fields = (field_set{1} << 19) - 1;
+// What differs from input to input: its key, its parent's key and its two names. The rest (type,
+// states, date, the other texts) most inputs share with many others, so a record names it as a
+// shape that many records have.
+constexpr field_set own_fields = 1u << 0 | 1u << 1 | 1u << 6 | 1u << 7 | 1u << 11 | 1u << 12;
+constexpr field_set shape_fields = all_fields & ~own_fields;
+constexpr std::size_t shape_limit = 4096; // shapes beyond it are packed into their records
+
+constexpr std::size_t presence_bytes(field_set fields) {
+    std::size_t n = 0;
+    for (; fields; fields &= fields - 1)
+        ++n;
+    return (n + 7) / 8;
+}
 
 void put_varint(std::string& out, std::uint64_t v) {
     for (;; v >>= 7) {
@@ -36,17 +51,15 @@ std::uint64_t get_varint(const char*& at) {
     }
 }
 
-// A packed record: a flags byte, a bit for each field that is not null, then the value of each
-// of those: a number zigzagged in 7-bit groups (most are small), a date as it lies, a text as a
-// head in 7-bit groups: twice its length followed by its bytes, or, for a text that others hold
-// as well, twice the number it has among its field's shared texts and one.
-constexpr std::size_t shared_limit = 64;  // per field: a number fits the head's one byte
-constexpr std::size_t shared_length = 63; // longer texts are seldom shared
-
-template <class Shared> class packer {
+// The fields of a set packed: a bit for each that is not null, then the value of each of those:
+// a number zigzagged in 7-bit groups (most are small), a date as it lies, a text as a head in
+// 7-bit groups, twice its length, followed by its bytes, or the head 1 for a text the same as the
+// text packed before it (an input's two names are often one).
+class packer {
   public:
-    packer(std::string& out, std::size_t start, Shared& shared)
-        : out_(out), presence_(start + 1), shared_(shared) {}
+    packer(std::string& out, field_set fields) : out_(out), fields_(fields), presence_(out.size()) {
+        out.append(presence_bytes(fields), '\0');
+    }
     void operator()(const pb::nlong& n) {
         if (!present(n.has_value())) return;
         const auto v = static_cast<std::uint32_t>(*n);
@@ -57,108 +70,98 @@ template <class Shared> class packer {
         if (present(d.has_value())) out_.append(reinterpret_cast<const char*>(&*d), sizeof(*d));
     }
     void operator()(const pb::nstring& s) {
-        auto& table = shared_[text_++];
         if (!present(s.has_value())) return;
-        if (s->size() <= shared_length) {
-            auto at = table.ids.find(*s);
-            if (at == table.ids.end() && table.texts.size() < shared_limit) {
-                at = table.ids.emplace(*s, static_cast<std::uint32_t>(table.texts.size())).first;
-                table.texts.push_back(*s);
-            }
-            if (at != table.ids.end()) return put_varint(out_, std::uint64_t{at->second} * 2 + 1);
-        }
+        if (last_ && *last_ == *s) return put_varint(out_, 1);
+        last_ = &*s;
         put_varint(out_, std::uint64_t{s->size()} * 2);
         out_ += *s;
     }
 
   private:
     bool present(bool there) {
+        const field_set bit = field_set{1} << field_++;
+        if (!(fields_ & bit)) return false;
         if (there) {
-            char& bits = out_[presence_ + field_ / 8];
-            bits = static_cast<char>(bits | 1 << field_ % 8);
+            char& bits = out_[presence_ + seen_ / 8];
+            bits = static_cast<char>(bits | 1 << seen_ % 8);
         }
-        ++field_;
+        ++seen_;
         return there;
     }
     std::string& out_;
+    field_set fields_;
     std::size_t presence_;
-    Shared& shared_;
-    std::size_t field_ = 0;
-    std::size_t text_ = 0;
+    std::size_t field_ = 0, seen_ = 0;
+    const std::string* last_ = nullptr;
 };
 
-// Texts are written into the strings already there, so that a record read again and again into
-// the same place costs no allocation.
-template <class Shared> class unpacker {
+// The fields of a set read back; the others are copied from the record beside them. Texts are
+// written into the strings already there, so that a record read again and again into the same
+// place costs no allocation.
+class unpacker {
   public:
-    unpacker(const char* at, const Shared& shared) : at_(at), presence_(at + 1), shared_(shared) {
-        at_ += 1 + presence_bytes;
-    }
-    void operator()(pb::nlong& n) {
+    unpacker(const char* at, field_set fields)
+        : at_(at + presence_bytes(fields)), presence_(at), fields_(fields) {}
+    void operator()(pb::nlong& n, const pb::nlong& other) {
+        if (!packed()) return void(n = other);
         if (!present()) return n.reset();
         const auto v = static_cast<std::uint32_t>(get_varint(at_));
         n = static_cast<pb::long_t>((v >> 1) ^ (0u - (v & 1)));
     }
-    void operator()(pb::ndate& d) {
+    void operator()(pb::ndate& d, const pb::ndate& other) {
+        if (!packed()) return void(d = other);
         if (!present()) return d.reset();
         pb::date value;
         std::memcpy(&value, at_, sizeof(value));
         at_ += sizeof(value);
         d = value;
     }
-    void operator()(pb::nstring& s) {
-        const auto& table = shared_[text_++];
+    void operator()(pb::nstring& s, const pb::nstring& other) {
+        if (!packed()) return assign(s, other);
         if (!present()) return s.reset();
         const auto head = static_cast<std::size_t>(get_varint(at_));
-        const char* text = at_;
-        std::size_t len = head / 2;
-        if (head & 1) {
-            const std::string& known = table.texts[head / 2];
-            text = known.data();
-            len = known.size();
-        } else {
-            at_ += len;
-        }
+        if (head == 1) return assign(s, *last_);
+        last_ = &s;
         if (s)
-            s->assign(text, len);
+            s->assign(at_, head / 2);
         else
-            s.emplace(text, len);
+            s.emplace(at_, head / 2);
+        at_ += head / 2;
     }
 
   private:
+    static void assign(pb::nstring& to, const pb::nstring& from) {
+        if (!from)
+            to.reset();
+        else if (to)
+            to->assign(*from);
+        else
+            to.emplace(*from);
+    }
+    bool packed() { return fields_ & field_set{1} << field_++; }
     bool present() {
-        const bool there = presence_[field_ / 8] & (1 << field_ % 8);
-        ++field_;
+        const bool there = presence_[seen_ / 8] & (1 << seen_ % 8);
+        ++seen_;
         return there;
     }
     const char* at_;
     const char* presence_;
-    const Shared& shared_;
-    std::size_t field_ = 0;
-    std::size_t text_ = 0;
+    field_set fields_;
+    std::size_t field_ = 0, seen_ = 0;
+    const pb::nstring* last_ = nullptr;
 };
-
-// Room in front of a packed record for its length.
-constexpr std::size_t length_room = 5;
-
-// Appends the packed record to `out`.
-template <class Shared> void pack(const tap_data& tap, std::string& out, Shared& shared) {
-    const std::size_t start = out.size();
-    out.append(1 + presence_bytes, '\0');
-    out[start] = static_cast<char>((tap.changed ? 1 : 0) | (tap.from_database ? 2 : 0));
-    each_field(tap, packer(out, start, shared));
-}
 
 } // namespace
 
-tree_index::tree_index() : where_(1, gone), nodes_(1), keys_(1), indexed_(1) {}
+tree_index::tree_index() : nodes_(1), prev_(1), keys_(1), flags_(1), slots_(1) {}
 tree_index::~tree_index() = default;
 
 void tree_index::reserve(std::size_t nodes) {
-    where_.reserve(nodes + 1);
     nodes_.reserve(nodes + 1);
+    prev_.reserve(nodes + 1);
     keys_.reserve(nodes + 1);
-    indexed_.reserve(nodes + 1);
+    flags_.reserve(nodes + 1);
+    slots_.reserve(nodes + 1);
     by_key_.reserve(nodes);
 }
 
@@ -171,17 +174,18 @@ const tree_index::node* tree_index::live_node(handle h) const {
 }
 
 bool tree_index::contains(handle h) const {
-    return h >= 1 && static_cast<std::size_t>(h) < where_.size() &&
-           where_[static_cast<std::size_t>(h)] != gone;
+    return h >= 1 && static_cast<std::size_t>(h) < flags_.size() &&
+           (flags_[static_cast<std::size_t>(h)] & live);
 }
 
 tree_index::handle tree_index::add(handle parent, const tap_data& tap) {
     if (parent != 0 && !contains(parent)) return 0;
     const auto h = static_cast<handle>(nodes_.size());
-    where_.push_back(gone);
     nodes_.emplace_back();
+    prev_.push_back(0);
     keys_.emplace_back();
-    indexed_.push_back(0);
+    flags_.push_back(live);
+    slots_.emplace_back();
     store(h, tap);
     index(h);
     if (parent != 0) link(parent, h);
@@ -193,30 +197,30 @@ void tree_index::link(handle parent, handle h) {
     node& n = nodes_[static_cast<std::size_t>(h)];
     n.parent = parent;
     n.next = 0;
-    if (p.first == 0) {
+    prev_[static_cast<std::size_t>(h)] = p.last;
+    if (p.last)
+        nodes_[static_cast<std::size_t>(p.last)].next = h;
+    else
         p.first = h;
-        n.prev = h;
-        return;
-    }
-    node& first = nodes_[static_cast<std::size_t>(p.first)];
-    n.prev = first.prev;
-    nodes_[static_cast<std::size_t>(first.prev)].next = h;
-    first.prev = h;
+    p.last = h;
 }
 
 void tree_index::unlink(handle h) {
-    node& n = nodes_[static_cast<std::size_t>(h)];
+    const auto id = static_cast<std::size_t>(h);
+    node& n = nodes_[id];
     if (n.parent == 0) return;
     node& p = nodes_[static_cast<std::size_t>(n.parent)];
-    if (p.first == h) {
+    const handle before = prev_[id];
+    if (before)
+        nodes_[static_cast<std::size_t>(before)].next = n.next;
+    else
         p.first = n.next;
-        if (n.next) nodes_[static_cast<std::size_t>(n.next)].prev = n.prev;
-    } else {
-        nodes_[static_cast<std::size_t>(n.prev)].next = n.next;
-        node& after = nodes_[static_cast<std::size_t>(n.next ? n.next : p.first)];
-        after.prev = n.prev;
-    }
-    n.parent = n.next = n.prev = 0;
+    if (n.next)
+        prev_[static_cast<std::size_t>(n.next)] = before;
+    else
+        p.last = before;
+    n.parent = n.next = 0;
+    prev_[id] = 0;
 }
 
 void tree_index::remove(handle h) {
@@ -226,16 +230,14 @@ void tree_index::remove(handle h) {
     below(h, true, gone_nodes);
     for (handle at : gone_nodes) {
         unindex(at);
-        dead_bytes_ += stored_size(at);
+        unspill(at);
         const auto id = static_cast<std::size_t>(at);
-        where_[id] = gone;
         nodes_[id] = node{};
+        prev_[id] = 0;
         keys_[id] = key{};
-        indexed_[id] = 0;
+        flags_[id] = 0;
     }
-    // A compaction walks every handle ever given: it waits until the gaps are as large as the
-    // records kept and as the nodes, so that its cost stays a fraction of what was removed.
-    if (dead_bytes_ > records_.size() / 2 && dead_bytes_ > nodes_.size() * sizeof(node)) compact();
+    compact_if_sparse();
 }
 
 tree_index::handle tree_index::parent(handle h) const {
@@ -275,85 +277,143 @@ void tree_index::below(handle h, bool all, std::vector<handle>& out) const {
 
 void tree_index::record(handle h, tap_data& tap) const {
     if (!contains(h)) return;
-    const char* at = records_.data() + where_[static_cast<std::size_t>(h)];
-    get_varint(at);
-    unpacker u(at, shared_);
-    tap.changed = *at & 1;
-    tap.from_database = *at & 2;
+    const auto id = static_cast<std::size_t>(h);
+    const char* at = slots_[id].bytes;
+    if (flags_[id] & spilled) {
+        at = spilled_.data() + spilled_at(h);
+        get_varint(at);
+    }
     tap.tree_item = h;
-    each_field(tap, u);
+    if (const auto number = get_varint(at)) {
+        const tap_data& shape = shapes_[number - 1];
+        tap.changed = shape.changed;
+        tap.from_database = shape.from_database;
+        each_field(unpacker(at, own_fields), tap, shape);
+    } else {
+        tap.changed = *at & 1;
+        tap.from_database = *at & 2;
+        ++at;
+        static const tap_data unused; // every field is packed
+        each_field(unpacker(at, all_fields), tap, unused);
+    }
 }
 
 void tree_index::set_record(handle h, const tap_data& tap) {
     if (!contains(h)) return;
     const key before = keys_[static_cast<std::size_t>(h)];
-    const bool same_key = pb::nlong(before.group_no) == tap.group_no &&
-                          pb::nlong(before.tap_no) == tap.tap_no &&
-                          indexed_[static_cast<std::size_t>(h)] == (has_group | has_key);
+    const bool same_key =
+        pb::nlong(before.group_no) == tap.group_no && pb::nlong(before.tap_no) == tap.tap_no &&
+        (flags_[static_cast<std::size_t>(h)] & (has_group | has_key)) == (has_group | has_key);
     if (!same_key) unindex(h);
     store(h, tap);
     if (!same_key) index(h);
 }
 
-std::size_t tree_index::stored_size(handle h) const {
-    const char* start = records_.data() + where_[static_cast<std::size_t>(h)];
-    const char* at = start;
-    const auto body = get_varint(at);
-    return static_cast<std::size_t>(at - start) + body;
+std::uint32_t tree_index::spilled_at(handle h) const {
+    std::uint32_t at;
+    std::memcpy(&at, slots_[static_cast<std::size_t>(h)].bytes, sizeof(at));
+    return at;
 }
 
-// A record that fits where the last one lay takes its place; one that does not goes at the end.
-// Each starts with its length in 7-bit groups.
+std::size_t tree_index::spilled_size(std::uint32_t at) const {
+    const char* start = spilled_.data() + at;
+    const char* from = start;
+    const auto body = get_varint(from);
+    return static_cast<std::size_t>(from - start) + body;
+}
+
+// The node's spilled record, if any, becomes a gap.
+void tree_index::unspill(handle h) {
+    auto& flags = flags_[static_cast<std::size_t>(h)];
+    if (!(flags & spilled)) return;
+    dead_bytes_ += spilled_size(spilled_at(h));
+    flags = static_cast<std::uint8_t>(flags & ~spilled);
+}
+
+// A long record that fits where the last one lay takes its place; one that does not goes at the
+// end.
 void tree_index::store(handle h, const tap_data& tap) {
-    key& k = keys_[static_cast<std::size_t>(h)];
+    const auto id = static_cast<std::size_t>(h);
+    key& k = keys_[id];
     k.group_no = tap.group_no.value_or(0);
     k.tap_no = tap.tap_no.value_or(0);
-    indexed_[static_cast<std::size_t>(h)] = static_cast<std::uint8_t>(
-        (tap.group_no ? has_group : 0) | (tap.group_no && tap.tap_no ? has_key : 0));
+    auto& flags = flags_[id];
+    flags = static_cast<std::uint8_t>((flags & (live | spilled)) | (tap.group_no ? has_group : 0) |
+                                      (tap.group_no && tap.tap_no ? has_key : 0));
 
-    packed_.assign(length_room, '\0');
-    pack(tap, packed_, shared_);
-    std::string length;
-    put_varint(length, packed_.size() - length_room);
-    const std::size_t skip = length_room - length.size();
-    packed_.replace(skip, length.size(), length);
-    const char* bytes = packed_.data() + skip;
-    const std::size_t size = packed_.size() - skip;
-
-    std::uint32_t& where = where_[static_cast<std::size_t>(h)];
-    if (where != gone) {
-        const std::size_t old = stored_size(h);
-        if (size <= old) {
-            std::memcpy(records_.data() + where, bytes, size);
-            dead_bytes_ += old - size;
-            return;
-        }
-        dead_bytes_ += old;
+    packed_.clear();
+    const char flags_byte = static_cast<char>((tap.changed ? 1 : 0) | (tap.from_database ? 2 : 0));
+    shape_key_.assign(1, flags_byte);
+    each_field(packer(shape_key_, shape_fields), tap);
+    auto shape = shape_numbers_.find(shape_key_);
+    if (shape == shape_numbers_.end() && shapes_.size() < shape_limit) {
+        shapes_.push_back(tap);
+        shape =
+            shape_numbers_.emplace(shape_key_, static_cast<std::uint32_t>(shapes_.size())).first;
     }
-    if (records_.size() + size >= gone) compact();
-    where = static_cast<std::uint32_t>(records_.size());
-    records_.insert(records_.end(), bytes, bytes + size);
+    if (shape != shape_numbers_.end()) {
+        put_varint(packed_, shape->second);
+        each_field(packer(packed_, own_fields), tap);
+    } else {
+        put_varint(packed_, 0);
+        packed_.push_back(flags_byte);
+        each_field(packer(packed_, all_fields), tap);
+    }
+    slot& l = slots_[id];
+    if (packed_.size() <= sizeof(l.bytes)) {
+        unspill(h);
+        std::memcpy(l.bytes, packed_.data(), packed_.size());
+        return compact_if_sparse();
+    }
+    std::string length;
+    put_varint(length, packed_.size());
+    const std::size_t size = length.size() + packed_.size();
+    if (flags & spilled) {
+        const std::uint32_t at = spilled_at(h);
+        const std::size_t old = spilled_size(at);
+        if (size <= old) {
+            std::memcpy(spilled_.data() + at, length.data(), length.size());
+            std::memcpy(spilled_.data() + at + length.size(), packed_.data(), packed_.size());
+            dead_bytes_ += old - size;
+            return compact_if_sparse();
+        }
+        unspill(h);
+    }
+    if (spilled_.size() + size > 0xFFFFFFFFu) compact();
+    const auto at = static_cast<std::uint32_t>(spilled_.size());
+    spilled_.insert(spilled_.end(), length.begin(), length.end());
+    spilled_.insert(spilled_.end(), packed_.begin(), packed_.end());
+    std::memcpy(l.bytes, &at, sizeof(at));
+    flags = static_cast<std::uint8_t>(flags | spilled);
+    compact_if_sparse();
 }
 
-// The records of the nodes still there, in handle order, without the gaps that replaced and
-// removed ones left.
+// A compaction walks every handle ever given: it waits until the gaps are as large as the
+// records kept and as the nodes, so that its cost stays a fraction of what was removed.
+void tree_index::compact_if_sparse() {
+    if (dead_bytes_ > spilled_.size() / 2 && dead_bytes_ > nodes_.size() * sizeof(node)) compact();
+}
+
+// The spilled records of the nodes still there, in handle order, without the gaps that replaced
+// and removed ones left.
 void tree_index::compact() {
     std::vector<char, pb::large_allocator<char>> kept;
-    kept.reserve(records_.size() - dead_bytes_ + packed_.size());
+    kept.reserve(spilled_.size() - dead_bytes_);
     for (std::size_t h = 1; h < nodes_.size(); ++h) {
-        if (where_[h] == gone) continue;
-        const std::size_t size = stored_size(static_cast<handle>(h));
-        const char* from = records_.data() + where_[h];
-        where_[h] = static_cast<std::uint32_t>(kept.size());
-        kept.insert(kept.end(), from, from + size);
+        if (!(flags_[h] & spilled)) continue;
+        const std::uint32_t from = spilled_at(static_cast<handle>(h));
+        const std::size_t size = spilled_size(from);
+        const auto at = static_cast<std::uint32_t>(kept.size());
+        kept.insert(kept.end(), spilled_.data() + from, spilled_.data() + from + size);
+        std::memcpy(slots_[h].bytes, &at, sizeof(at));
     }
-    records_.swap(kept);
+    spilled_.swap(kept);
     dead_bytes_ = 0;
 }
 
 void tree_index::index(handle h) {
     const auto id = static_cast<std::size_t>(h);
-    const std::uint8_t indexed = indexed_[id];
+    const std::uint8_t indexed = flags_[id];
     if (indexed & has_group)
         by_group_.add(group_of(static_cast<std::uint32_t>(h)), id,
                       [this](std::uint32_t i) { return group_of(i); });
@@ -362,7 +422,7 @@ void tree_index::index(handle h) {
 
 void tree_index::unindex(handle h) {
     const auto id = static_cast<std::size_t>(h);
-    const std::uint8_t indexed = indexed_[id];
+    const std::uint8_t indexed = flags_[id];
     if (indexed & has_group)
         by_group_.remove(group_of(static_cast<std::uint32_t>(h)), id,
                          [this](std::uint32_t i) { return group_of(i); });
@@ -399,62 +459,92 @@ std::uint64_t key_bits(pb::long_t group_no, pb::long_t tap_no) {
 } // namespace
 
 void tree_index::first_by_key::reserve(std::size_t keys) {
-    std::size_t size = 16;
-    while (size * 4 < keys * 5)
+    std::size_t size = 4;
+    while (size * width * 4 < keys * 5)
         size *= 2;
-    if (size > slots_.size()) grow(size);
+    if (size > buckets_.size()) grow(size);
 }
 
-std::size_t tree_index::first_by_key::home(pb::long_t group_no, pb::long_t tap_no) const {
-    return pb::hash_of({group_no, tap_no}) & (slots_.size() - 1);
-}
-
-// Where the key stands, or the free place where it would.
-std::size_t tree_index::first_by_key::place(pb::long_t group_no, pb::long_t tap_no) const {
-    const std::size_t mask = slots_.size() - 1;
+std::pair<std::size_t, std::size_t> tree_index::first_by_key::locate(pb::long_t group_no,
+                                                                     pb::long_t tap_no) const {
+    const std::size_t mask = buckets_.size() - 1;
     std::size_t at = home(group_no, tap_no);
-    while (slots_[at].first != 0 &&
-           (slots_[at].group_no != group_no || slots_[at].tap_no != tap_no))
-        at = (at + 1) & mask;
-    return at;
-}
-
-void tree_index::first_by_key::grow(std::size_t size) {
-    std::vector<slot, pb::large_allocator<slot>> old(size);
-    old.swap(slots_);
-    for (const slot& s : old)
-        if (s.first != 0) slots_[place(s.group_no, s.tap_no)] = s;
+    for (std::size_t step = 0; step < buckets_.size(); ++step, at = (at + 1) & mask) {
+        const bucket& b = buckets_[at];
+        std::size_t found = width;
+        for (std::size_t i = 0; i < width; ++i)
+            if (b.first[i] != 0 && b.group_no[i] == group_no && b.tap_no[i] == tap_no) found = i;
+        if (found != width || b.passed == 0) return {at, found};
+    }
+    return {at, width};
 }
 
 tree_index::handle tree_index::first_by_key::find(pb::long_t group_no, pb::long_t tap_no) const {
-    if (slots_.empty()) return 0;
-    return slots_[place(group_no, tap_no)].first;
+    if (buckets_.empty()) return 0;
+    const std::size_t mask = buckets_.size() - 1;
+    std::size_t at = home(group_no, tap_no);
+    for (std::size_t step = 0; step < buckets_.size(); ++step, at = (at + 1) & mask) {
+        const bucket& b = buckets_[at];
+        // A free place holds 0, so it adds nothing whatever key it shows.
+        handle found = 0;
+        for (std::size_t i = 0; i < width; ++i) {
+            const auto same = static_cast<std::uint32_t>(b.group_no[i] == group_no) &
+                              static_cast<std::uint32_t>(b.tap_no[i] == tap_no);
+            found |= b.first[i] & static_cast<handle>(0u - same);
+        }
+        if (found != 0 || b.passed == 0) return found;
+    }
+    return 0;
+}
+
+void tree_index::first_by_key::put(pb::long_t group_no, pb::long_t tap_no, handle h) {
+    const std::size_t mask = buckets_.size() - 1;
+    for (std::size_t at = home(group_no, tap_no);; at = (at + 1) & mask) {
+        bucket& b = buckets_[at];
+        for (std::size_t i = 0; i < width; ++i)
+            if (b.first[i] == 0) {
+                b.group_no[i] = group_no;
+                b.tap_no[i] = tap_no;
+                b.first[i] = h;
+                return;
+            }
+        ++b.passed;
+    }
+}
+
+void tree_index::first_by_key::grow(std::size_t buckets) {
+    std::vector<bucket, pb::large_allocator<bucket>> old(buckets);
+    old.swap(buckets_);
+    for (const bucket& b : old)
+        for (std::size_t i = 0; i < width; ++i)
+            if (b.first[i] != 0) put(b.group_no[i], b.tap_no[i], b.first[i]);
 }
 
 void tree_index::first_by_key::add(pb::long_t group_no, pb::long_t tap_no, handle h) {
-    if ((used_ + 1) * 5 > slots_.size() * 4) grow(std::max<std::size_t>(16, slots_.size() * 2));
-    slot& s = slots_[place(group_no, tap_no)];
-    if (s.first == 0) {
-        s = {group_no, tap_no, h};
+    if ((used_ + 1) * 5 > buckets_.size() * width * 4)
+        grow(std::max<std::size_t>(4, buckets_.size() * 2));
+    const auto [at, i] = locate(group_no, tap_no);
+    if (i == width) {
+        put(group_no, tap_no, h);
         ++used_;
         return;
     }
-    if (h == s.first) return;
+    handle& first = buckets_[at].first[i];
+    if (h == first) return;
     auto& more = more_[key_bits(group_no, tap_no)];
-    if (h < s.first) std::swap(h, s.first);
+    if (h < first) std::swap(h, first);
     auto it = std::lower_bound(more.begin(), more.end(), h);
     if (it == more.end() || *it != h) more.insert(it, h);
 }
 
-// A key that keeps no handle leaves its place, and the keys after it that would have stood there
-// move back, so that no search has to step over emptied places.
+// A key that keeps no handle leaves its place; the buckets it had passed count one key less.
 void tree_index::first_by_key::remove(pb::long_t group_no, pb::long_t tap_no, handle h) {
-    if (slots_.empty()) return;
-    std::size_t at = place(group_no, tap_no);
-    slot& s = slots_[at];
-    if (s.first == 0) return;
+    if (buckets_.empty()) return;
+    const auto [at, i] = locate(group_no, tap_no);
+    if (i == width) return;
+    bucket& b = buckets_[at];
     auto more = more_.find(key_bits(group_no, tap_no));
-    if (h != s.first) {
+    if (h != b.first[i]) {
         if (more == more_.end()) return;
         auto it = std::lower_bound(more->second.begin(), more->second.end(), h);
         if (it != more->second.end() && *it == h) more->second.erase(it);
@@ -462,22 +552,17 @@ void tree_index::first_by_key::remove(pb::long_t group_no, pb::long_t tap_no, ha
         return;
     }
     if (more != more_.end()) {
-        s.first = more->second.front();
+        b.first[i] = more->second.front();
         more->second.erase(more->second.begin());
         if (more->second.empty()) more_.erase(more);
         return;
     }
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t next = (at + 1) & mask; slots_[next].first != 0; next = (next + 1) & mask) {
-        const std::size_t want = home(slots_[next].group_no, slots_[next].tap_no);
-        // It stays when its home lies after the emptied place, up to where it stands.
-        const bool stays = at <= next ? (at < want && want <= next) : (at < want || want <= next);
-        if (stays) continue;
-        slots_[at] = slots_[next];
-        at = next;
-    }
-    slots_[at] = slot{};
+    b.group_no[i] = b.tap_no[i] = 0;
+    b.first[i] = 0;
     --used_;
+    const std::size_t mask = buckets_.size() - 1;
+    for (std::size_t from = home(group_no, tap_no); from != at; from = (from + 1) & mask)
+        --buckets_[from].passed;
 }
 
 } // namespace tapmanager

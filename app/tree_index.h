@@ -4,11 +4,11 @@
 #include "platform/large_allocator.h"
 #include "tabulon/tap_data.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tapmanager {
@@ -20,8 +20,9 @@ namespace tapmanager {
 // A network of 100,000 inputs must answer as fast as one of 1,000, so what a question touches is
 // kept small and together: a node is a few numbers in one array, its children are links between
 // nodes (a parent's children are mostly added one after another, so they lie side by side), the
-// keys stand in flat open-addressed tables, and the records lie packed one after another in one
-// block.
+// keys stand in flat tables, and each record lies packed in a place of its own, found from the
+// handle alone, two to a cache line: what most records share with many others (their shape) is
+// kept once and named.
 class tree_index {
   public:
     using handle = pb::long_t;
@@ -60,26 +61,32 @@ class tree_index {
     std::vector<handle> group(pb::long_t group_no) const;
 
   private:
-    static constexpr std::uint32_t gone = 0xFFFFFFFF;
-
-    // Siblings are linked forwards through `next` and backwards through `prev`; the first
-    // child's `prev` is the last child, so that adding at the end needs no walk.
+    // Siblings are linked forwards through `next`; a parent knows its first and last child, so
+    // that adding at the end reads only the parent. Backwards links, which only taking a node
+    // out needs, lie apart in prev_.
     struct node {
         handle parent = 0;
         handle first = 0;
+        handle last = 0;
         handle next = 0;
-        handle prev = 0;
     };
     // The key a node stands under in the tables: a search by key reads only these.
     struct key {
         pb::long_t group_no = 0;
         pb::long_t tap_no = 0;
     };
-    static constexpr std::uint8_t has_group = 1, has_key = 2;
+    static constexpr std::uint8_t has_group = 1, has_key = 2, live = 4, spilled = 8;
+    // A record that packs into a slot lies there; a longer one lies in spilled_, and the slot
+    // holds where.
+    struct alignas(32) slot {
+        char bytes[32];
+    };
 
-    // The first handle of each key with the key beside it, open-addressed with linear probing:
-    // a search reads one place, most often one cache line. The further handles of a key, which
-    // few keys have, lie apart.
+    // The first handle of each key with the key beside it, in buckets of one cache line each:
+    // a search reads the bucket where the key belongs and compares all its keys at once, so
+    // that it reads one line and takes no branch on which place held the key. A full bucket
+    // passes keys on to the next and counts them, so that a search goes on only past buckets
+    // that passed some on. The further handles of a key, which few keys have, lie apart.
     class first_by_key {
       public:
         void reserve(std::size_t keys);
@@ -88,17 +95,24 @@ class tree_index {
         void remove(pb::long_t group_no, pb::long_t tap_no, handle h);
 
       private:
-        struct slot {
-            pb::long_t group_no = 0;
-            pb::long_t tap_no = 0;
-            handle first = 0; // 0: free
+        static constexpr std::size_t width = 5;
+        struct alignas(64) bucket {
+            pb::long_t group_no[width] = {};
+            pb::long_t tap_no[width] = {};
+            handle first[width] = {}; // 0: free
+            std::uint32_t passed = 0; // keys that belong here or before and stand further on
         };
-        std::size_t home(pb::long_t group_no, pb::long_t tap_no) const;
-        std::size_t place(pb::long_t group_no, pb::long_t tap_no) const;
-        void grow(std::size_t size);
+        static_assert(sizeof(bucket) == 64);
+        std::size_t home(pb::long_t group_no, pb::long_t tap_no) const {
+            return pb::hash_of({group_no, tap_no}) & (buckets_.size() - 1);
+        }
+        // The bucket and place of the key, or `width` as place when it is not there.
+        std::pair<std::size_t, std::size_t> locate(pb::long_t group_no, pb::long_t tap_no) const;
+        void put(pb::long_t group_no, pb::long_t tap_no, handle h);
+        void grow(std::size_t buckets);
 
-        std::vector<slot, pb::large_allocator<slot>> slots_; // a power of two, at most 4/5 used
-        std::size_t used_ = 0;
+        std::vector<bucket, pb::large_allocator<bucket>> buckets_;    // a power of two
+        std::size_t used_ = 0;                                        // at most 4/5 of the places
         std::unordered_map<std::uint64_t, std::vector<handle>> more_; // ascending
     };
 
@@ -108,27 +122,30 @@ class tree_index {
     void index(handle h);
     void unindex(handle h);
     void store(handle h, const tabulon::tap_data& tap);
-    std::size_t stored_size(handle h) const;
+    std::uint32_t spilled_at(handle h) const;
+    std::size_t spilled_size(std::uint32_t at) const;
+    void unspill(handle h);
+    void compact_if_sparse();
     void compact();
 
     pb::index_key group_of(std::uint32_t h) const;
 
-    // By handle, slot 0 unused. Each apart, so that a question reads only the few bytes per
-    // node that it needs and those of many nodes share the cache.
-    std::vector<std::uint32_t, pb::large_allocator<std::uint32_t>> where_; // in records_; gone
+    // By handle, slot 0 unused. Each apart, so that a question reads only the bytes per node
+    // that it needs and those of many nodes share the cache.
     std::vector<node, pb::large_allocator<node>> nodes_;
+    std::vector<handle, pb::large_allocator<handle>> prev_; // 0 for a first child
     std::vector<key, pb::large_allocator<key>> keys_;
-    std::vector<std::uint8_t> indexed_; // has_group, has_key
-    std::vector<char, pb::large_allocator<char>> records_;
-    std::size_t dead_bytes_ = 0; // records_ bytes that no node reads any more
+    std::vector<std::uint8_t> flags_; // live, has_group, has_key, spilled
+    std::vector<slot, pb::large_allocator<slot>> slots_;
+    // The records too long for a slot, each after its length in 7-bit groups.
+    std::vector<char, pb::large_allocator<char>> spilled_;
+    std::size_t dead_bytes_ = 0; // spilled_ bytes that no node reads any more
     std::string packed_;         // the record being stored
-    // The texts of each text field that records name by number; a field's first texts, up to a
-    // few dozen: what most inputs share (types, states, empty texts) comes early.
-    struct shared_texts {
-        std::vector<std::string> texts;
-        std::unordered_map<std::string, std::uint32_t> ids;
-    };
-    std::array<shared_texts, 12> shared_;
+    // The shapes that records name, by number from 1: the fields outside a record's own, with
+    // its flags, as first stored; and the number of each by its packed fields.
+    std::vector<tabulon::tap_data> shapes_;
+    std::unordered_map<std::string, std::uint32_t> shape_numbers_;
+    std::string shape_key_; // the shape being looked up
     first_by_key by_key_;
     pb::key_table by_group_;
 };

@@ -126,13 +126,22 @@ template <class T> std::vector<T> picks(const std::vector<T>& from, unsigned see
     return out;
 }
 
+std::unique_ptr<open_window> current_network;
+
 open_window& network(long n) {
-    static std::unique_ptr<open_window> current;
-    if (!current || current->size != n) {
-        current.reset();
-        current = std::make_unique<open_window>(n);
+    if (!current_network || current_network->size != n) {
+        current_network.reset();
+        current_network = std::make_unique<open_window>(n);
     }
-    return *current;
+    return *current_network;
+}
+
+// Timed after the window's benchmarks: opening and closing the largest network again and again
+// left the process so that the tree functions measured after it cost up to twice as much at
+// every size. The database the window used is closed first, as only one is open at a time.
+void BM_opendatabase(benchmark::State& state) {
+    current_network.reset();
+    bench::time_opendatabase(state);
 }
 
 // From an open database to the window shown with its tree.
@@ -353,10 +362,6 @@ void sizes_of(benchmark::internal::Benchmark* b) {
 
 } // namespace
 
-BENCHMARK(bench::time_opendatabase)
-    ->Name("opendatabase")
-    ->Apply(sizes_of)
-    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_window_tree)->Name("window_tree")->Apply(sizes_of)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_tv_finditem)->Name("tv_finditem")->Apply(sizes_of);
 BENCHMARK(BM_tv_insertitem)->Name("tv_insertitem")->Apply(sizes_of);
@@ -367,6 +372,7 @@ BENCHMARK(BM_tv_expanditem)->Name("tv_expanditem")->Apply(sizes_of);
 BENCHMARK(BM_tv_selectitem)->Name("tv_selectitem")->Apply(sizes_of);
 BENCHMARK(BM_tv_getkyvtap)->Name("tv_getkyvtap")->Apply(sizes_of);
 BENCHMARK(BM_tv_getchildrentapitems)->Name("tv_getchildrentapitems")->Apply(sizes_of);
+BENCHMARK(BM_opendatabase)->Name("opendatabase")->Apply(sizes_of)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_window_memory)
     ->Name("window_memory")
     ->Apply(sizes_of)

@@ -45,7 +45,10 @@ void time_opendatabase(benchmark::State& state) {
     inifile = space().ini_path(state.range(0));
     for (auto _ : state) {
         tabulon::db_adressable db;
-        if (db.opendatabase() != 1) state.SkipWithError("opendatabase failed");
+        if (db.opendatabase() != 1) {
+            state.SkipWithError("opendatabase failed");
+            break;
+        }
         state.PauseTiming();
         db.closedatabase();
         state.ResumeTiming();

@@ -211,6 +211,62 @@ TEST(TreeIndex, KeepsEveryRecordWhenItsBlockIsRewritten) {
     expect_same(index, ref, ref.next);
 }
 
+// Inputs that share little: more distinct types, states and fields than the index keeps once,
+// so that later records carry every field themselves; each still reads back as stored, also
+// after it is changed across that line.
+TEST(TreeIndex, RecordsThatShareNothingReadBackWhole) {
+    std::mt19937 rng(11);
+    tree_index index;
+    const long_t top = index.add(0, tap_data{});
+    std::vector<std::pair<long_t, tap_data>> stored;
+    auto distinct = [&](int i) {
+        tap_data tap = random_tap(rng);
+        tap.user_field1 = "field " + std::to_string(i);
+        if (i % 3 == 0) tap.local_alias = tap.client_alias;
+        return tap;
+    };
+    for (int i = 0; i < 6000; ++i) {
+        tap_data tap = distinct(i);
+        const long_t h = index.add(top, tap);
+        tap.tree_item = h;
+        stored.emplace_back(h, tap);
+    }
+    for (int i = 0; i < 6000; i += 7) {
+        tap_data tap = i % 2 ? distinct(10000 + i) : random_tap(rng);
+        index.set_record(stored[i].first, tap);
+        tap.tree_item = stored[i].first;
+        stored[i].second = tap;
+    }
+    for (const auto& [h, tap] : stored) {
+        tap_data read;
+        index.record(h, read);
+        ASSERT_EQ(read, tap) << "input " << h;
+    }
+}
+
+// Records the same in everything but their flags and keys, as most inputs of a network are.
+TEST(TreeIndex, RecordsThatShareTheirFieldsKeepTheirOwnFlags) {
+    tree_index index;
+    const long_t top = index.add(0, tap_data{});
+    std::vector<tap_data> stored;
+    for (int i = 0; i < 8; ++i) {
+        tap_data tap;
+        tap.changed = i & 1;
+        tap.from_database = i & 2;
+        tap.group_no = 7;
+        tap.tap_no = i;
+        tap.client_alias = tap.local_alias = "input";
+        tap.status = "OFF";
+        tap.tree_item = index.add(top, tap);
+        stored.push_back(tap);
+    }
+    for (const tap_data& tap : stored) {
+        tap_data read;
+        index.record(tap.tree_item, read);
+        EXPECT_EQ(read, tap) << "input " << tap.tree_item;
+    }
+}
+
 TEST(TreeIndex, HandlesAreNeverGivenAgain) {
     tree_index index;
     tap_data tap;
