@@ -479,6 +479,8 @@ std::pair<std::size_t, std::size_t> tree_index::first_by_key::locate(pb::long_t 
     return {at, width};
 }
 
+// The same walk as locate(), kept apart: adding up the handles of the places that match costs a
+// search half the time of choosing the place that matches.
 tree_index::handle tree_index::first_by_key::find(pb::long_t group_no, pb::long_t tap_no) const {
     if (buckets_.empty()) return 0;
     const std::size_t mask = buckets_.size() - 1;
