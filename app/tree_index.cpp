@@ -1,7 +1,9 @@
 #include "app/tree_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace tapmanager {
@@ -456,17 +458,206 @@ std::uint64_t key_bits(pb::long_t group_no, pb::long_t tap_no) {
            static_cast<std::uint32_t>(tap_no);
 }
 
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
 } // namespace
 
 void tree_index::first_by_key::reserve(std::size_t keys) {
-    std::size_t size = 4;
-    while (size * width * 4 < keys * 5)
-        size *= 2;
-    if (size > buckets_.size()) grow(size);
+    runs_.reserve(keys);
+}
+
+std::size_t tree_index::first_by_key::group_at(pb::long_t group_no) const {
+    if (groups_.empty()) return npos;
+    const std::size_t mask = groups_.size() - 1;
+    for (std::size_t e = group_home(group_no);; e = (e + 1) & mask) {
+        if (groups_[e].at == free_entry) return npos;
+        if (groups_[e].group_no == group_no) return e;
+    }
+}
+
+tree_index::handle tree_index::first_by_key::find(pb::long_t group_no, pb::long_t tap_no) const {
+    const std::size_t e = group_at(group_no);
+    if (e == npos) return 0;
+    const group_entry& g = groups_[e];
+    if (g.span == 0) return find_in_buckets(group_no, tap_no);
+    const auto off = static_cast<std::uint64_t>(std::int64_t{tap_no} - g.tap_from);
+    return off < g.span ? runs_[g.at + off] : 0;
+}
+
+void tree_index::first_by_key::add(pb::long_t group_no, pb::long_t tap_no, handle h) {
+    std::size_t e = group_at(group_no);
+    if (e == npos) e = add_group(group_no, tap_no);
+    if (groups_[e].span != 0) widen(e, tap_no);
+    handle* first = nullptr;
+    if (const group_entry& g = groups_[e]; g.span != 0) {
+        first = &runs_[g.at + static_cast<std::size_t>(std::int64_t{tap_no} - g.tap_from)];
+        if (*first == 0) {
+            *first = h;
+            ++counts_[e];
+            return;
+        }
+    } else {
+        const auto [at, i] = locate(group_no, tap_no);
+        if (i == width) {
+            insert_in_buckets(group_no, tap_no, h);
+            ++counts_[e];
+            return;
+        }
+        first = &buckets_[at].first[i];
+    }
+    if (h == *first) return;
+    auto& more = more_[key_bits(group_no, tap_no)];
+    if (h < *first) std::swap(h, *first);
+    auto it = std::lower_bound(more.begin(), more.end(), h);
+    if (it == more.end() || *it != h) more.insert(it, h);
+}
+
+// A key that keeps no handle leaves its place, and a group without keys its entry.
+void tree_index::first_by_key::remove(pb::long_t group_no, pb::long_t tap_no, handle h) {
+    const std::size_t e = group_at(group_no);
+    if (e == npos) return;
+    const group_entry& g = groups_[e];
+    handle* first = nullptr;
+    std::pair<std::size_t, std::size_t> place{0, width};
+    if (g.span != 0) {
+        const auto off = static_cast<std::uint64_t>(std::int64_t{tap_no} - g.tap_from);
+        if (off >= g.span) return;
+        first = &runs_[g.at + off];
+        if (*first == 0) return;
+    } else {
+        place = locate(group_no, tap_no);
+        if (place.second == width) return;
+        first = &buckets_[place.first].first[place.second];
+    }
+    auto more = more_.find(key_bits(group_no, tap_no));
+    if (h != *first) {
+        if (more == more_.end()) return;
+        auto it = std::lower_bound(more->second.begin(), more->second.end(), h);
+        if (it != more->second.end() && *it == h) more->second.erase(it);
+        if (more->second.empty()) more_.erase(more);
+        return;
+    }
+    if (more != more_.end()) {
+        *first = more->second.front();
+        more->second.erase(more->second.begin());
+        if (more->second.empty()) more_.erase(more);
+        return;
+    }
+    if (g.span != 0)
+        *first = 0;
+    else
+        erase_from_buckets(group_no, tap_no, place.first, place.second);
+    if (--counts_[e] == 0) erase_group(e);
+}
+
+// A new group starts as a run of one place.
+std::size_t tree_index::first_by_key::add_group(pb::long_t group_no, pb::long_t tap_no) {
+    if ((groups_used_ + 1) * 2 > groups_.size()) grow_groups();
+    const std::size_t mask = groups_.size() - 1;
+    std::size_t e = group_home(group_no);
+    while (groups_[e].at != free_entry)
+        e = (e + 1) & mask;
+    ++groups_used_;
+    counts_[e] = 0;
+    if (runs_.size() >= free_entry - 1) compact_runs();
+    if (runs_.size() >= free_entry - 1) {
+        groups_[e] = {group_no, 0, 0, 0};
+        return e;
+    }
+    groups_[e] = {group_no, tap_no, 1, static_cast<std::uint32_t>(runs_.size())};
+    runs_.push_back(0);
+    return e;
+}
+
+// Linear probing without tombstones: the entries after the freed one that may move back do.
+void tree_index::first_by_key::erase_group(std::size_t e) {
+    drop_run(e);
+    const std::size_t mask = groups_.size() - 1;
+    for (std::size_t j = (e + 1) & mask; groups_[j].at != free_entry; j = (j + 1) & mask) {
+        const std::size_t from_home = (j - group_home(groups_[j].group_no)) & mask;
+        if (from_home >= ((j - e) & mask)) {
+            groups_[e] = groups_[j];
+            counts_[e] = counts_[j];
+            e = j;
+        }
+    }
+    groups_[e] = group_entry{};
+    counts_[e] = 0;
+    --groups_used_;
+}
+
+void tree_index::first_by_key::grow_groups() {
+    std::vector<group_entry> old(std::max<std::size_t>(8, groups_.size() * 2));
+    std::vector<std::uint32_t> old_counts(old.size());
+    old.swap(groups_);
+    old_counts.swap(counts_);
+    group_shift_ = 64 - static_cast<unsigned>(std::countr_zero(groups_.size()));
+    const std::size_t mask = groups_.size() - 1;
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        if (old[i].at == free_entry) continue;
+        std::size_t e = group_home(old[i].group_no);
+        while (groups_[e].at != free_entry)
+            e = (e + 1) & mask;
+        groups_[e] = old[i];
+        counts_[e] = old_counts[i];
+    }
+}
+
+// A run may stand at most half empty, with a few places to spare for small groups; it grows
+// to twice its length at once, so that a group added tap by tap is moved a few times only.
+void tree_index::first_by_key::widen(std::size_t e, pb::long_t tap_no) {
+    const group_entry g = groups_[e];
+    const std::int64_t from = std::min<std::int64_t>(g.tap_from, tap_no);
+    const std::int64_t to = std::max<std::int64_t>(std::int64_t{g.tap_from} + g.span, tap_no + 1LL);
+    if (from == g.tap_from && to == std::int64_t{g.tap_from} + g.span) return;
+    const std::int64_t limit = 2 * (std::int64_t{counts_[e]} + 1) + 16;
+    if (to - from > limit || runs_.size() + std::size_t(limit) >= free_entry) return to_buckets(e);
+    const std::int64_t span = std::min(std::max(to - from, 2 * std::int64_t{g.span}), limit);
+    // Spare places go the way the group grows.
+    const std::int64_t start =
+        tap_no < g.tap_from
+            ? std::max<std::int64_t>(to - span, std::numeric_limits<pb::long_t>::min())
+            : from;
+    const std::size_t at = runs_.size();
+    runs_.resize(at + static_cast<std::size_t>(span));
+    std::copy_n(runs_.begin() + g.at, g.span, runs_.begin() + at + (g.tap_from - start));
+    dead_ += g.span;
+    groups_[e] = {g.group_no, static_cast<pb::long_t>(start), static_cast<std::uint32_t>(span),
+                  static_cast<std::uint32_t>(at)};
+    if (dead_ > runs_.size() / 2 && dead_ >= 4096) compact_runs();
+}
+
+void tree_index::first_by_key::to_buckets(std::size_t e) {
+    const group_entry g = groups_[e];
+    for (std::uint32_t i = 0; i < g.span; ++i)
+        if (const handle h = runs_[g.at + i])
+            insert_in_buckets(g.group_no, static_cast<pb::long_t>(g.tap_from + std::int64_t{i}), h);
+    drop_run(e);
+    groups_[e].at = 0;
+}
+
+void tree_index::first_by_key::drop_run(std::size_t e) {
+    dead_ += groups_[e].span;
+    groups_[e].span = 0;
+}
+
+// The runs still used, without the places that moved or emptied groups left.
+void tree_index::first_by_key::compact_runs() {
+    std::vector<handle, pb::large_allocator<handle>> kept;
+    kept.reserve(runs_.size() - dead_);
+    for (group_entry& g : groups_) {
+        if (g.at == free_entry || g.span == 0) continue;
+        const auto at = static_cast<std::uint32_t>(kept.size());
+        kept.insert(kept.end(), runs_.begin() + g.at, runs_.begin() + g.at + g.span);
+        g.at = at;
+    }
+    runs_.swap(kept);
+    dead_ = 0;
 }
 
 std::pair<std::size_t, std::size_t> tree_index::first_by_key::locate(pb::long_t group_no,
                                                                      pb::long_t tap_no) const {
+    if (buckets_.empty()) return {0, width};
     const std::size_t mask = buckets_.size() - 1;
     std::size_t at = home(group_no, tap_no);
     for (std::size_t step = 0; step < buckets_.size(); ++step, at = (at + 1) & mask) {
@@ -481,7 +672,8 @@ std::pair<std::size_t, std::size_t> tree_index::first_by_key::locate(pb::long_t 
 
 // The same walk as locate(), kept apart: adding up the handles of the places that match costs a
 // search half the time of choosing the place that matches.
-tree_index::handle tree_index::first_by_key::find(pb::long_t group_no, pb::long_t tap_no) const {
+tree_index::handle tree_index::first_by_key::find_in_buckets(pb::long_t group_no,
+                                                             pb::long_t tap_no) const {
     if (buckets_.empty()) return 0;
     const std::size_t mask = buckets_.size() - 1;
     std::size_t at = home(group_no, tap_no);
@@ -497,6 +689,25 @@ tree_index::handle tree_index::first_by_key::find(pb::long_t group_no, pb::long_
         if (found != 0 || b.passed == 0) return found;
     }
     return 0;
+}
+
+void tree_index::first_by_key::insert_in_buckets(pb::long_t group_no, pb::long_t tap_no, handle h) {
+    if ((used_ + 1) * 5 > buckets_.size() * width * 4)
+        grow(std::max<std::size_t>(4, buckets_.size() * 2));
+    put(group_no, tap_no, h);
+    ++used_;
+}
+
+// The buckets the key had passed count one key less.
+void tree_index::first_by_key::erase_from_buckets(pb::long_t group_no, pb::long_t tap_no,
+                                                  std::size_t at, std::size_t i) {
+    bucket& b = buckets_[at];
+    b.group_no[i] = b.tap_no[i] = 0;
+    b.first[i] = 0;
+    --used_;
+    const std::size_t mask = buckets_.size() - 1;
+    for (std::size_t from = home(group_no, tap_no); from != at; from = (from + 1) & mask)
+        --buckets_[from].passed;
 }
 
 void tree_index::first_by_key::put(pb::long_t group_no, pb::long_t tap_no, handle h) {
@@ -520,51 +731,6 @@ void tree_index::first_by_key::grow(std::size_t buckets) {
     for (const bucket& b : old)
         for (std::size_t i = 0; i < width; ++i)
             if (b.first[i] != 0) put(b.group_no[i], b.tap_no[i], b.first[i]);
-}
-
-void tree_index::first_by_key::add(pb::long_t group_no, pb::long_t tap_no, handle h) {
-    if ((used_ + 1) * 5 > buckets_.size() * width * 4)
-        grow(std::max<std::size_t>(4, buckets_.size() * 2));
-    const auto [at, i] = locate(group_no, tap_no);
-    if (i == width) {
-        put(group_no, tap_no, h);
-        ++used_;
-        return;
-    }
-    handle& first = buckets_[at].first[i];
-    if (h == first) return;
-    auto& more = more_[key_bits(group_no, tap_no)];
-    if (h < first) std::swap(h, first);
-    auto it = std::lower_bound(more.begin(), more.end(), h);
-    if (it == more.end() || *it != h) more.insert(it, h);
-}
-
-// A key that keeps no handle leaves its place; the buckets it had passed count one key less.
-void tree_index::first_by_key::remove(pb::long_t group_no, pb::long_t tap_no, handle h) {
-    if (buckets_.empty()) return;
-    const auto [at, i] = locate(group_no, tap_no);
-    if (i == width) return;
-    bucket& b = buckets_[at];
-    auto more = more_.find(key_bits(group_no, tap_no));
-    if (h != b.first[i]) {
-        if (more == more_.end()) return;
-        auto it = std::lower_bound(more->second.begin(), more->second.end(), h);
-        if (it != more->second.end() && *it == h) more->second.erase(it);
-        if (more->second.empty()) more_.erase(more);
-        return;
-    }
-    if (more != more_.end()) {
-        b.first[i] = more->second.front();
-        more->second.erase(more->second.begin());
-        if (more->second.empty()) more_.erase(more);
-        return;
-    }
-    b.group_no[i] = b.tap_no[i] = 0;
-    b.first[i] = 0;
-    --used_;
-    const std::size_t mask = buckets_.size() - 1;
-    for (std::size_t from = home(group_no, tap_no); from != at; from = (from + 1) & mask)
-        --buckets_[from].passed;
 }
 
 } // namespace tapmanager

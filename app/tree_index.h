@@ -82,11 +82,14 @@ class tree_index {
         char bytes[32];
     };
 
-    // The first handle of each key with the key beside it, in buckets of one cache line each:
-    // a search reads the bucket where the key belongs and compares all its keys at once, so
-    // that it reads one line and takes no branch on which place held the key. A full bucket
-    // passes keys on to the next and counts them, so that a search goes on only past buckets
-    // that passed some on. The further handles of a key, which few keys have, lie apart.
+    // The first handle of each key. Most groups are numbered from one tap upwards with few
+    // gaps, so such a group keeps its first handles in a run by tap number, found from the group
+    // in a small table: a search reads a group entry and a handle, about 5 bytes a key, which stay
+    // in the nearest caches at 100,000 inputs where a table holding every key would not. A group
+    // whose tap numbers lie too far apart for a run keeps its keys in buckets of one cache line
+    // with the key beside each handle; a full bucket passes keys on to the next and counts them,
+    // so that a search goes on only past buckets that passed some on. The further handles of a
+    // key, which few keys have, lie apart.
     class first_by_key {
       public:
         void reserve(std::size_t keys);
@@ -95,6 +98,13 @@ class tree_index {
         void remove(pb::long_t group_no, pb::long_t tap_no, handle h);
 
       private:
+        static constexpr std::uint32_t free_entry = 0xFFFFFFFF;
+        struct group_entry {
+            pb::long_t group_no = 0;
+            pb::long_t tap_from = 0;       // the tap number of the run's first place
+            std::uint32_t span = 0;        // 0: the group's keys stand in the buckets
+            std::uint32_t at = free_entry; // where the run starts in runs_
+        };
         static constexpr std::size_t width = 5;
         struct alignas(64) bucket {
             pb::long_t group_no[width] = {};
@@ -106,11 +116,39 @@ class tree_index {
         std::size_t home(pb::long_t group_no, pb::long_t tap_no) const {
             return pb::hash_of({group_no, tap_no}) & (buckets_.size() - 1);
         }
+        // The top bits of the group times the golden ratio: groups numbered one after another
+        // land apart, mostly each in a place of its own.
+        std::size_t group_home(pb::long_t group_no) const {
+            return static_cast<std::size_t>(
+                (std::uint64_t{static_cast<std::uint32_t>(group_no)} * 0x9E3779B97F4A7C15ull) >>
+                group_shift_);
+        }
+        std::size_t group_at(pb::long_t group_no) const; // npos when the group has no key
+        std::size_t add_group(pb::long_t group_no, pb::long_t tap_no);
+        void erase_group(std::size_t e);
+        void grow_groups();
+        // Makes the group's run cover tap_no, or moves its keys to the buckets when a run
+        // that does would stand mostly empty.
+        void widen(std::size_t e, pb::long_t tap_no);
+        void to_buckets(std::size_t e);
+        void drop_run(std::size_t e);
+        void compact_runs();
+
         // The bucket and place of the key, or `width` as place when it is not there.
         std::pair<std::size_t, std::size_t> locate(pb::long_t group_no, pb::long_t tap_no) const;
+        handle find_in_buckets(pb::long_t group_no, pb::long_t tap_no) const;
+        void insert_in_buckets(pb::long_t group_no, pb::long_t tap_no, handle h);
+        void erase_from_buckets(pb::long_t group_no, pb::long_t tap_no, std::size_t at,
+                                std::size_t i);
         void put(pb::long_t group_no, pb::long_t tap_no, handle h);
         void grow(std::size_t buckets);
 
+        std::vector<group_entry> groups_;   // a power of two, at most half used
+        std::vector<std::uint32_t> counts_; // the keys of each entry's group
+        std::size_t groups_used_ = 0;
+        unsigned group_shift_ = 64; // 64 less the bits of a place in groups_
+        std::vector<handle, pb::large_allocator<handle>> runs_; // 0: no key there
+        std::size_t dead_ = 0; // places of runs_ that no group uses
         std::vector<bucket, pb::large_allocator<bucket>> buckets_;    // a power of two
         std::size_t used_ = 0;                                        // at most 4/5 of the places
         std::unordered_map<std::uint64_t, std::vector<handle>> more_; // ascending

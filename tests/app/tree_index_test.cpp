@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -264,6 +267,139 @@ TEST(TreeIndex, RecordsThatShareTheirFieldsKeepTheirOwnFlags) {
         tap_data read;
         index.record(tap.tree_item, read);
         EXPECT_EQ(read, tap) << "input " << tap.tree_item;
+    }
+}
+
+// Keys as networks number them and as other programs may: groups filled tap by tap upwards
+// and downwards, gaps, numbers at the ends of the range, the same key more than once, groups
+// emptied and filled again, keys changed; each search against the keys as they stand.
+TEST(TreeIndex, FindsEveryKeyHoweverItsGroupIsNumbered) {
+    constexpr long_t lowest = std::numeric_limits<long_t>::min();
+    constexpr long_t highest = std::numeric_limits<long_t>::max();
+    const std::vector<long_t> groups{0, 1, 7, 1000, 1001, -3, lowest, highest};
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        tree_index index;
+        const long_t top = index.add(0, tap_data{});
+        std::map<std::pair<long_t, long_t>, std::set<long_t>> by_key{{{0, 0}, {top}}};
+        std::map<long_t, std::pair<long_t, long_t>> key_of;   // the inputs under top
+        std::map<long_t, std::pair<long_t, long_t>> next_tap; // each group's next up and down
+        auto some_tap = [&](long_t g) -> long_t {
+            auto& [up, down] = next_tap.try_emplace(g, 1, 0).first->second;
+            switch (rng() % 10) {
+            case 0:
+                return static_cast<long_t>(rng()); // anywhere
+            case 1:
+                return rng() % 2 ? lowest + long_t(rng() % 3) : highest - long_t(rng() % 3);
+            case 2:
+                return down > lowest ? down-- : down;
+            case 3:
+                return up - 1 - long_t(rng() % 5); // again, or in a gap
+            default:
+                return up < highest ? up++ : up;
+            }
+        };
+        auto check = [&](long_t g, long_t t) {
+            auto it = by_key.find({g, t});
+            const long_t want = it == by_key.end() ? 0 : *it->second.begin();
+            ASSERT_EQ(index.find(g, t), want) << "key " << g << "," << t;
+        };
+        auto check_all = [&] {
+            for (const auto& [key, handles] : by_key) {
+                check(key.first, key.second);
+                for (long_t near : {-1, 1})
+                    if (long_t(key.second + std::int64_t{near}) == key.second + std::int64_t{near})
+                        check(key.first, key.second + near);
+            }
+            for (long_t g : groups)
+                for (long_t t : {lowest, -1, 0, 1, 2, 5000, highest})
+                    check(g, t);
+        };
+        auto forget = [&](long_t h) {
+            auto it = by_key.find(key_of.at(h));
+            it->second.erase(h);
+            if (it->second.empty()) by_key.erase(it);
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const unsigned op = rng() % 20;
+            // Whole groups emptied now and then, so that runs are dropped and filled again.
+            if (op == 0 && !key_of.empty()) {
+                const long_t g = key_of.begin()->second.first;
+                for (auto it = key_of.begin(); it != key_of.end();)
+                    if (it->second.first == g) {
+                        index.remove(it->first);
+                        forget(it->first);
+                        it = key_of.erase(it);
+                    } else {
+                        ++it;
+                    }
+                next_tap.erase(g);
+            } else if (op < 8 && !key_of.empty()) {
+                auto it = key_of.begin();
+                std::advance(it, rng() % key_of.size());
+                const long_t h = it->first;
+                if (op < 5) {
+                    index.remove(h);
+                    forget(h);
+                    key_of.erase(it);
+                } else {
+                    tap_data tap;
+                    const long_t g = groups[rng() % groups.size()];
+                    tap.group_no = g;
+                    tap.tap_no = some_tap(g);
+                    index.set_record(h, tap);
+                    forget(h);
+                    it->second = {g, *tap.tap_no};
+                    by_key[it->second].insert(h);
+                }
+            } else {
+                tap_data tap;
+                const long_t g = groups[rng() % groups.size()];
+                tap.group_no = g;
+                tap.tap_no = some_tap(g);
+                const long_t h = index.add(top, tap);
+                key_of[h] = {g, *tap.tap_no};
+                by_key[key_of[h]].insert(h);
+            }
+            if (step % 50 == 0) check_all();
+            if (HasFatalFailure()) return;
+        }
+        check_all();
+    }
+}
+
+// Groups filled tap by tap, upwards and downwards, side by side, so that their runs move many
+// times; then a group emptied and others thinned, and all filled again: the runs are rewritten
+// without the places left behind, and every key is still found.
+TEST(TreeIndex, FindsEveryKeyAfterItsRunsAreRewritten) {
+    std::mt19937 rng(5);
+    tree_index index;
+    const long_t top = index.add(0, tap_data{});
+    std::map<std::pair<long_t, long_t>, long_t> want;
+    for (int round = 0; round < 4; ++round) {
+        for (long_t step = 0; step < 2000; ++step)
+            for (long_t g = 1; g <= 4; ++g) {
+                const long_t t = g == 4 ? -step : step + 1;
+                if (want.count({g, t})) continue;
+                tap_data tap;
+                tap.group_no = g;
+                tap.tap_no = t;
+                want[{g, t}] = index.add(top, tap);
+            }
+        for (auto it = want.begin(); it != want.end();)
+            if (it->first.first == round + 1 || rng() % 2) {
+                index.remove(it->second);
+                it = want.erase(it);
+            } else {
+                ++it;
+            }
+        for (long_t g = 1; g <= 5; ++g)
+            for (long_t t = -2001; t <= 2001; ++t) {
+                auto it = want.find({g, t});
+                ASSERT_EQ(index.find(g, t), it == want.end() ? 0 : it->second)
+                    << "round " << round << " key " << g << "," << t;
+            }
     }
 }
 
