@@ -399,6 +399,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
+    // A run that skips opendatabase still holds a window, which must go before the application.
+    current_network.reset();
     benchmark::Shutdown();
     return 0;
 }
