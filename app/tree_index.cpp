@@ -559,7 +559,7 @@ std::size_t tree_index::first_by_key::add_group(pb::long_t group_no, pb::long_t 
         e = (e + 1) & mask;
     ++groups_used_;
     counts_[e] = 0;
-    if (runs_.size() >= free_entry - 1) compact_runs();
+    compact_runs_if_sparse();
     if (runs_.size() >= free_entry - 1) {
         groups_[e] = {group_no, 0, 0, 0};
         return e;
@@ -624,7 +624,7 @@ void tree_index::first_by_key::widen(std::size_t e, pb::long_t tap_no) {
     dead_ += g.span;
     groups_[e] = {g.group_no, static_cast<pb::long_t>(start), static_cast<std::uint32_t>(span),
                   static_cast<std::uint32_t>(at)};
-    if (dead_ > runs_.size() / 2 && dead_ >= 4096) compact_runs();
+    compact_runs_if_sparse();
 }
 
 void tree_index::first_by_key::to_buckets(std::size_t e) {
@@ -639,6 +639,12 @@ void tree_index::first_by_key::to_buckets(std::size_t e) {
 void tree_index::first_by_key::drop_run(std::size_t e) {
     dead_ += groups_[e].span;
     groups_[e].span = 0;
+}
+
+// Rewriting the runs walks every group: it waits until the places left behind are as many as
+// those in use, so that its cost stays a fraction of the moves and removals that left them.
+void tree_index::first_by_key::compact_runs_if_sparse() {
+    if (dead_ > runs_.size() / 2 && dead_ >= 4096) compact_runs();
 }
 
 // The runs still used, without the places that moved or emptied groups left.

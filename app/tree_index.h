@@ -132,6 +132,7 @@ class tree_index {
         void widen(std::size_t e, pb::long_t tap_no);
         void to_buckets(std::size_t e);
         void drop_run(std::size_t e);
+        void compact_runs_if_sparse();
         void compact_runs();
 
         // The bucket and place of the key, or `width` as place when it is not there.
