@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace tapmanager {
 
@@ -480,17 +481,25 @@ tree_index::handle tree_index::first_by_key::find(pb::long_t group_no, pb::long_
     if (e == npos) return 0;
     const group_entry& g = groups_[e];
     if (g.span == 0) return find_in_buckets(group_no, tap_no);
-    const auto off = static_cast<std::uint64_t>(std::int64_t{tap_no} - g.tap_from);
-    return off < g.span ? runs_[g.at + off] : 0;
+    const handle* place = run_place(g, tap_no);
+    return place ? *place : 0;
+}
+
+std::size_t tree_index::first_by_key::free_place(pb::long_t group_no) const {
+    const std::size_t mask = groups_.size() - 1;
+    std::size_t e = group_home(group_no);
+    while (groups_[e].at != free_entry)
+        e = (e + 1) & mask;
+    return e;
 }
 
 void tree_index::first_by_key::add(pb::long_t group_no, pb::long_t tap_no, handle h) {
     std::size_t e = group_at(group_no);
     if (e == npos) e = add_group(group_no, tap_no);
-    if (groups_[e].span != 0) widen(e, tap_no);
+    if (groups_[e].span != 0 && !run_place(groups_[e], tap_no)) widen(e, tap_no);
     handle* first = nullptr;
     if (const group_entry& g = groups_[e]; g.span != 0) {
-        first = &runs_[g.at + static_cast<std::size_t>(std::int64_t{tap_no} - g.tap_from)];
+        first = run_place(g, tap_no);
         if (*first == 0) {
             *first = h;
             ++counts_[e];
@@ -520,10 +529,8 @@ void tree_index::first_by_key::remove(pb::long_t group_no, pb::long_t tap_no, ha
     handle* first = nullptr;
     std::pair<std::size_t, std::size_t> place{0, width};
     if (g.span != 0) {
-        const auto off = static_cast<std::uint64_t>(std::int64_t{tap_no} - g.tap_from);
-        if (off >= g.span) return;
-        first = &runs_[g.at + off];
-        if (*first == 0) return;
+        first = run_place(g, tap_no);
+        if (!first || *first == 0) return;
     } else {
         place = locate(group_no, tap_no);
         if (place.second == width) return;
@@ -553,10 +560,7 @@ void tree_index::first_by_key::remove(pb::long_t group_no, pb::long_t tap_no, ha
 // A new group starts as a run of one place.
 std::size_t tree_index::first_by_key::add_group(pb::long_t group_no, pb::long_t tap_no) {
     if ((groups_used_ + 1) * 2 > groups_.size()) grow_groups();
-    const std::size_t mask = groups_.size() - 1;
-    std::size_t e = group_home(group_no);
-    while (groups_[e].at != free_entry)
-        e = (e + 1) & mask;
+    const std::size_t e = free_place(group_no);
     ++groups_used_;
     counts_[e] = 0;
     compact_runs_if_sparse();
@@ -592,12 +596,9 @@ void tree_index::first_by_key::grow_groups() {
     old.swap(groups_);
     old_counts.swap(counts_);
     group_shift_ = 64 - static_cast<unsigned>(std::countr_zero(groups_.size()));
-    const std::size_t mask = groups_.size() - 1;
     for (std::size_t i = 0; i < old.size(); ++i) {
         if (old[i].at == free_entry) continue;
-        std::size_t e = group_home(old[i].group_no);
-        while (groups_[e].at != free_entry)
-            e = (e + 1) & mask;
+        const std::size_t e = free_place(old[i].group_no);
         groups_[e] = old[i];
         counts_[e] = old_counts[i];
     }
@@ -609,7 +610,6 @@ void tree_index::first_by_key::widen(std::size_t e, pb::long_t tap_no) {
     const group_entry g = groups_[e];
     const std::int64_t from = std::min<std::int64_t>(g.tap_from, tap_no);
     const std::int64_t to = std::max<std::int64_t>(std::int64_t{g.tap_from} + g.span, tap_no + 1LL);
-    if (from == g.tap_from && to == std::int64_t{g.tap_from} + g.span) return;
     const std::int64_t limit = 2 * (std::int64_t{counts_[e]} + 1) + 16;
     if (to - from > limit || runs_.size() + std::size_t(limit) >= free_entry) return to_buckets(e);
     const std::int64_t span = std::min(std::max(to - from, 2 * std::int64_t{g.span}), limit);

@@ -124,11 +124,21 @@ class tree_index {
                 group_shift_);
         }
         std::size_t group_at(pb::long_t group_no) const; // npos when the group has no key
+        // Where a new entry of the group goes.
+        std::size_t free_place(pb::long_t group_no) const;
+        // The key's place in its group's run; null when the run does not cover it.
+        const handle* run_place(const group_entry& g, pb::long_t tap_no) const {
+            const auto off = static_cast<std::uint64_t>(std::int64_t{tap_no} - g.tap_from);
+            return off < g.span ? &runs_[g.at + off] : nullptr;
+        }
+        handle* run_place(const group_entry& g, pb::long_t tap_no) {
+            return const_cast<handle*>(std::as_const(*this).run_place(g, tap_no));
+        }
         std::size_t add_group(pb::long_t group_no, pb::long_t tap_no);
         void erase_group(std::size_t e);
         void grow_groups();
-        // Makes the group's run cover tap_no, or moves its keys to the buckets when a run
-        // that does would stand mostly empty.
+        // Makes the group's run cover tap_no, which it does not yet, or moves its keys to the
+        // buckets when a run that does would stand mostly empty.
         void widen(std::size_t e, pb::long_t tap_no);
         void to_buckets(std::size_t e);
         void drop_run(std::size_t e);
