@@ -7,7 +7,7 @@ set -euo pipefail
 # What building and running the programs needs.
 run_packages=(build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev fonts-liberation
-    unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3)
+    unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3 libabsl-dev)
 # What the test suite, the benchmark and the fuzzers need besides.
 test_packages=(python3 postgresql libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev xvfb xdotool x11-utils)
