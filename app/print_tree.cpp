@@ -10,10 +10,6 @@ namespace tapmanager {
 
 namespace {
 
-// Beyond this depth lines stop moving right and say their depth instead: a long chain would
-// otherwise print a number of blanks that grows with the square of its length.
-constexpr std::size_t deepest_indent = 32;
-
 std::string shown(const pb::nstring& s) {
     return s ? *s : "(null)";
 }
@@ -21,9 +17,11 @@ std::string shown(const pb::nlong& n) {
     return n ? std::to_string(*n) : "(null)";
 }
 
+// Lines beyond the deepest nesting stop moving right and say their depth instead: a long chain
+// would otherwise print a number of blanks that grows with the square of its length.
 void print(std::FILE* out, const tabulon::tap_data& tap, std::size_t depth) {
-    const int indent = static_cast<int>(std::min(depth, deepest_indent) * 2);
-    const std::string level = depth > deepest_indent ? "[" + std::to_string(depth) + "] " : "";
+    const int indent = static_cast<int>(std::min(depth, deepest_nesting) * 2);
+    const std::string level = depth > deepest_nesting ? "[" + std::to_string(depth) + "] " : "";
     std::fprintf(out, "%*s%s(%s, %s) %s  %s  %s  %s\n", indent, "", level.c_str(),
                  shown(tap.group_no).c_str(), shown(tap.tap_no).c_str(),
                  shown(tap.client_alias).c_str(), shown(tap.equipment_type).c_str(),

@@ -30,6 +30,8 @@ QString shown(const pb::nlong& n) {
     return n ? QString::number(*n) : QString();
 }
 
+constexpr int depth_role = Qt::UserRole + 1;
+
 enum column { name_column, group_column, input_column, type_column, status_column, control_column };
 
 } // namespace
@@ -114,7 +116,7 @@ void w_main_frame::build_tree() {
     items_.assign(static_cast<std::size_t>(root_) + layout.connected.size() + layout.apart.size(),
                   nullptr);
     filled_.assign(items_.size(), false);
-    tv_treeview->addTopLevelItem(make_item(root_));
+    tv_treeview->addTopLevelItem(make_item(root_, 0));
     fill(root_);
     items_[static_cast<std::size_t>(root_)]->setExpanded(true);
     if (apart_.empty()) return;
@@ -132,7 +134,7 @@ void w_main_frame::fill_apart() {
     apart_filled_ = true;
     QList<QTreeWidgetItem*> made;
     for (long_t top : apart_)
-        made.push_back(make_item(top));
+        made.push_back(make_item(top, 1));
     apart_item_->addChildren(made);
 }
 
@@ -148,9 +150,11 @@ void w_main_frame::show_unconnected() {
 // Qt deletes an item's children from its destructor, one level of recursion per level of the
 // tree. Taken from the bottom up, every item is a leaf without parent when it goes.
 void w_main_frame::delete_item(QTreeWidgetItem* item) {
-    if (QTreeWidgetItem* parent = item->parent())
-        parent->removeChild(item);
-    else if (QTreeWidget* view = item->treeWidget())
+    if (QTreeWidgetItem* parent = item->parent()) {
+        // Mostly the last: a search from the front would make a long flat list slow to empty.
+        const int last = parent->childCount() - 1;
+        parent->takeChild(parent->child(last) == item ? last : parent->indexOfChild(item));
+    } else if (QTreeWidget* view = item->treeWidget())
         view->takeTopLevelItem(view->indexOfTopLevelItem(item));
     std::vector<QTreeWidgetItem*> order{item};
     for (std::size_t at = 0; at < order.size(); ++at)
@@ -181,13 +185,14 @@ bool w_main_frame::filled(long_t handle) const {
     return tree_.contains(handle) && at < filled_.size() && filled_[at];
 }
 
-QTreeWidgetItem* w_main_frame::make_item(long_t handle) {
+QTreeWidgetItem* w_main_frame::make_item(long_t handle, int depth) {
     if (items_.size() <= static_cast<std::size_t>(handle)) {
         items_.resize(static_cast<std::size_t>(handle) + 1, nullptr);
         filled_.resize(items_.size(), false);
     }
     auto* item = new QTreeWidgetItem;
     item->setData(name_column, Qt::UserRole, QVariant::fromValue<qlonglong>(handle));
+    item->setData(name_column, depth_role, depth);
     show_record(item, record(handle));
     items_[static_cast<std::size_t>(handle)] = item;
     show_expander(handle);
@@ -220,15 +225,42 @@ void expand_down_to(QTreeWidgetItem* item) {
 
 } // namespace
 
+// Qt lays out the open items of a tree view with one level of recursion per level, so items
+// nest only so deep: below the deepest nesting, a node's items stand flat under it, depth first,
+// each saying its depth.
 void w_main_frame::fill(long_t handle) {
     QTreeWidgetItem* item = item_of(handle);
     if (!item || filled(handle)) return;
+    const int depth = depth_of(item);
+    if (depth > static_cast<int>(deepest_nesting)) return; // made with its nesting node's
     filled_[static_cast<std::size_t>(handle)] = true;
     QList<QTreeWidgetItem*> made;
-    for (long_t child : tree_.children(handle))
-        made.push_back(make_item(child));
+    if (depth < static_cast<int>(deepest_nesting)) {
+        for (long_t child : tree_.children(handle))
+            made.push_back(make_item(child, depth + 1));
+    } else {
+        std::vector<std::pair<long_t, int>> pending;
+        auto push_children = [&](long_t h, int d) {
+            const auto children = tree_.children(h);
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                pending.emplace_back(*it, d);
+        };
+        push_children(handle, depth + 1);
+        while (!pending.empty()) {
+            const auto [h, d] = pending.back();
+            pending.pop_back();
+            made.push_back(make_item(h, d));
+            filled_[static_cast<std::size_t>(h)] = true;
+            made.back()->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+            push_children(h, d + 1);
+        }
+    }
     item->addChildren(made);
     item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+int w_main_frame::depth_of(const QTreeWidgetItem* item) {
+    return item->data(name_column, depth_role).toInt();
 }
 
 // A node whose children have no items yet shows that it can be expanded while it has any.
@@ -241,7 +273,11 @@ void w_main_frame::show_expander(long_t handle) {
 }
 
 void w_main_frame::show_record(QTreeWidgetItem* item, const tap_data& tap) {
-    item->setText(name_column, shown(tap.client_alias));
+    const int depth = depth_of(item);
+    item->setText(name_column,
+                  depth > static_cast<int>(deepest_nesting)
+                      ? QStringLiteral("[%1] %2").arg(depth).arg(shown(tap.client_alias))
+                      : shown(tap.client_alias));
     item->setText(group_column, shown(tap.group_no));
     item->setText(input_column, shown(tap.tap_no));
     item->setText(type_column, shown(tap.equipment_type));
@@ -261,10 +297,30 @@ long_t w_main_frame::tv_insertitem(long_t parent, const tap_data& tap) {
     const long_t p = parent_position(parent);
     if (!tree_.contains(p)) return -1;
     const long_t handle = tree_.add(p, tap);
-    if (filled(p))
-        item_of(p)->addChild(make_item(handle));
-    else
+    if (!filled(p)) {
         show_expander(p);
+        return handle;
+    }
+    QTreeWidgetItem* parent_item = item_of(p);
+    const int depth = depth_of(parent_item) + 1;
+    if (depth <= static_cast<int>(deepest_nesting)) {
+        parent_item->addChild(make_item(handle, depth));
+        return handle;
+    }
+    // Flat under the nesting node, after what stands under its parent so far.
+    std::vector<long_t> under;
+    tree_.below(p, true, under);
+    const long_t before = under.size() > 1 ? under[under.size() - 2] : p;
+    QTreeWidgetItem* nesting =
+        parent_item->parent() && depth_of(parent_item) > static_cast<int>(deepest_nesting)
+            ? parent_item->parent()
+            : parent_item;
+    QTreeWidgetItem* item = make_item(handle, depth);
+    filled_[static_cast<std::size_t>(handle)] = true;
+    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    nesting->insertChild(
+        before == p && nesting == parent_item ? 0 : nesting->indexOfChild(item_of(before)) + 1,
+        item);
     return handle;
 }
 
@@ -317,18 +373,21 @@ void w_main_frame::remove_node(long_t handle) {
     if (QTreeWidgetItem* item = item_of(handle)) {
         for (auto* at = tv_treeview->currentItem(); at; at = at->parent())
             if (at == item) {
-                tv_treeview->setCurrentItem(item->parent());
+                QTreeWidgetItem* up = item_of(parent);
+                tv_treeview->setCurrentItem(up ? up : item->parent());
                 break;
             }
-        delete_item(item);
     }
+    // Deepest first: below the deepest nesting the items of the nodes under it are its siblings.
     std::vector<long_t> gone{handle};
     tree_.below(handle, true, gone);
-    for (auto h : gone)
-        if (static_cast<std::size_t>(h) < items_.size()) {
-            items_[static_cast<std::size_t>(h)] = nullptr;
-            filled_[static_cast<std::size_t>(h)] = false;
-        }
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+        const auto at = static_cast<std::size_t>(*it);
+        if (at >= items_.size()) continue;
+        if (items_[at]) delete_item(items_[at]);
+        items_[at] = nullptr;
+        filled_[at] = false;
+    }
     tree_.remove(handle);
     show_expander(parent);
     if (parent == 0 && handle != root_) {

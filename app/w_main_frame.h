@@ -103,7 +103,8 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     // is made when its parent's children are first needed.
     QTreeWidgetItem* item_of(pb::long_t handle) const;
     bool filled(pb::long_t handle) const;
-    QTreeWidgetItem* make_item(pb::long_t handle);
+    QTreeWidgetItem* make_item(pb::long_t handle, int depth);
+    static int depth_of(const QTreeWidgetItem* item);
     QTreeWidgetItem* shown_item(pb::long_t handle);
     void fill(pb::long_t handle);
     void show_record(QTreeWidgetItem* item, const tabulon::tap_data& tap);

@@ -2,6 +2,7 @@
 
 #include "platform/datastore.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace tapmanager {
@@ -25,6 +26,10 @@ struct network_layout {
     // Breadth first from each top in turn.
     std::vector<place> apart;
 };
+
+// How many levels of inputs show nested under the root; deeper ones show at that level, each
+// with its depth: a chain of 100,000 would otherwise be as many levels deep.
+inline constexpr std::size_t deepest_nesting = 32;
 
 // Reads only the key columns of the rows; a row with the root's key is the root, not an input.
 network_layout lay_out_network(const pb::datastore& rows);
