@@ -69,7 +69,7 @@ void print_tree(tabulon::db_adressable& db, std::FILE* out) {
     const auto layout = lay_out_network(pb::deref(db.gds_system_vmx.get(), "gds_system_vmx"));
     print_forest(out, db, layout.connected);
     if (!layout.apart.empty()) {
-        std::fprintf(out, "%s\n", unconnected_heading);
+        std::fprintf(out, "%s:\n", unconnected_title);
         print_forest(out, db, layout.apart);
     }
     std::fprintf(out, "%ld inputs\n", static_cast<long>(db.totaltaps()));

@@ -6,8 +6,8 @@
 
 namespace tapmanager {
 
-// The line under which the inputs that the root does not reach follow the tree.
-inline constexpr const char* unconnected_heading = "Inputs not connected to the root:";
+// What the inputs that the root does not reach stand under, after the tree.
+inline constexpr const char* unconnected_title = "Inputs not connected to the root";
 
 // Prints the tree of inputs indented by depth, each input once, then under a heading the inputs
 // that the root does not reach, then the number of inputs.

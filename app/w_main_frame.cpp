@@ -121,7 +121,7 @@ void w_main_frame::build_tree() {
     items_[static_cast<std::size_t>(root_)]->setExpanded(true);
     if (apart_.empty()) return;
     apart_item_ = new QTreeWidgetItem;
-    apart_item_->setText(name_column, QString::fromLatin1(unconnected_heading).chopped(1));
+    apart_item_->setText(name_column, QString::fromLatin1(unconnected_title));
     apart_item_->setData(name_column, Qt::UserRole, QVariant::fromValue<qlonglong>(-1));
     apart_item_->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     tv_treeview->addTopLevelItem(apart_item_);
