@@ -58,6 +58,25 @@ TEST_F(DeepNetwork, WindowShowsTheDeepestInputAndCloses) {
     frame->show();
     QApplication::processEvents();
     EXPECT_TRUE(frame->tv_treeview->currentItem()->parent()->isExpanded());
+
+    // Below the deepest nesting, inputs stand flat and depth first, a new one after what stands
+    // under its parent.
+    QTreeWidgetItem* flat = frame->tv_treeview->currentItem()->parent();
+    EXPECT_EQ(flat->text(0), "c32");
+    ASSERT_EQ(flat->childCount(), length - 32);
+    EXPECT_EQ(flat->child(0)->text(0), "[33] c33");
+    tap_data tap;
+    tap.group_no = length + 1;
+    tap.tap_no = 1;
+    tap.client_alias = "second under c50";
+    frame->tv_insertitem(frame->tv_finditem(50, 1), tap);
+    tap.tap_no = 2;
+    tap.client_alias = "under the deepest";
+    frame->tv_insertitem(deepest, tap);
+    ASSERT_EQ(flat->childCount(), length - 30);
+    EXPECT_EQ(flat->child(length - 33)->text(0), "[100000] c100000");
+    EXPECT_EQ(flat->child(length - 32)->text(0), "[100001] under the deepest");
+    EXPECT_EQ(flat->child(length - 31)->text(0), "[51] second under c50");
     frame.reset();
 }
 
