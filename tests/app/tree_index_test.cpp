@@ -403,6 +403,41 @@ TEST(TreeIndex, FindsEveryKeyAfterItsRunsAreRewritten) {
     }
 }
 
+// Each input the only child of the one before, as deep as a large network is wide: walking down
+// and back, cutting the chain and removing what is left need no stack that grows with the depth.
+TEST(TreeIndex, WalksAndRemovesAChainOfAHundredThousandInputs) {
+    constexpr long_t depth = 100000;
+    tree_index index;
+    std::vector<long_t> chain{index.add(0, tap_data{})};
+    for (long_t i = 1; i <= depth; ++i) {
+        tap_data tap;
+        tap.group_no = 1;
+        tap.tap_no = i;
+        chain.push_back(index.add(chain.back(), tap));
+    }
+    std::vector<long_t> all;
+    index.below(chain.front(), true, all);
+    ASSERT_EQ(all, std::vector<long_t>(chain.begin() + 1, chain.end()));
+    EXPECT_EQ(index.parent(chain.back()), chain[depth - 1]);
+    EXPECT_EQ(index.find(1, depth), chain.back());
+
+    const long_t cut = depth / 2;
+    index.remove(chain[cut]);
+    EXPECT_FALSE(index.contains(chain.back()));
+    EXPECT_FALSE(index.has_children(chain[cut - 1]));
+    EXPECT_EQ(index.find(1, depth), 0);
+    EXPECT_EQ(index.find(1, cut - 1), chain[cut - 1]);
+    EXPECT_EQ(index.group(1), std::vector<long_t>(chain.begin() + 1, chain.begin() + cut));
+    all.clear();
+    index.below(chain.front(), true, all);
+    EXPECT_EQ(all.size(), std::size_t{cut - 1});
+
+    index.remove(chain.front());
+    EXPECT_TRUE(std::none_of(chain.begin(), chain.end(),
+                             [&](long_t h) { return index.contains(h); }));
+    EXPECT_TRUE(index.group(1).empty());
+}
+
 TEST(TreeIndex, HandlesAreNeverGivenAgain) {
     tree_index index;
     tap_data tap;
