@@ -46,6 +46,8 @@ std::size_t threadCount() {
 // would otherwise cut short (its thread data then looks leaked).
 TEST_F(OpenCloseTest, CloseReturnsWhenTheLineThreadHasEnded) {
     startPty();
+    // What the process starts once, with its first thread, stays (a sanitizer's own thread).
+    ASSERT_EQ(lib.rs232Close(lib.rs232Open2("COM1", "NONE", 1, 8, 19200, 100)), 1);
     for (int round = 0; round < 30; ++round) {
         const std::size_t before = threadCount();
         const int32_t line = lib.rs232Open2("COM1", "NONE", 1, 8, 19200, 100);
