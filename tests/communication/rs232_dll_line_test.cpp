@@ -183,6 +183,7 @@ TEST_F(Rs232LineTest, LateAcknowledgeNeverAnswersTheNextHeader) {
     pb::array<char> answer;
     ASSERT_TRUE(line.send(arrayOf("\xEE\x09\x01"), 3));
     EXPECT_EQ(line.receive(answer, 255, 1), 0);
+    ASSERT_TRUE(device.waitForReceived(1, 5s));
     ASSERT_TRUE(device.releaseLate(5s));
     ASSERT_TRUE(line.send(arrayOf("\xEF\x08\x01"), 3));
     EXPECT_EQ(line.receive(answer, 255, 1), 0);

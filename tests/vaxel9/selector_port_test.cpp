@@ -74,6 +74,7 @@ TEST_F(SelectorPortTest, LateAcknowledgeNeverAnswersTheNextStep) {
     const int32_t line = openRawLine(200);
     char answer = 0;
     EXPECT_EQ(step(line, configurationUnits[0], answer), 0);
+    ASSERT_TRUE(device.waitForReceived(1, 5s));
     ASSERT_TRUE(device.releaseLate(5s));
     EXPECT_EQ(step(line, {0xEF, 0x08, 0x01}, answer), 0);
     EXPECT_EQ(answer, ' ');

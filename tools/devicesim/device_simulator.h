@@ -42,8 +42,8 @@ class DeviceSimulator {
     bool hungUp() const { return hungUp_; }
     // The simulator's thread hangs up after the line under test can see it: wait for it.
     bool waitForHangUp(std::chrono::milliseconds limit) const;
-    // Sends the answers held back at the late steps so far; true once they wait in the input of
-    // the line under test, where its next read will find them.
+    // Sends the answers held back at the late steps received so far; true once they wait in the
+    // input of the line under test, where its next read will find them.
     bool releaseLate(std::chrono::milliseconds limit);
 
   private:
