@@ -1,5 +1,7 @@
 #include "widgets/pointer.h"
 
+#include "platform/transaction.h"
+
 #include <QApplication>
 #include <QCursor>
 
@@ -28,6 +30,17 @@ void SetPointer(pointer p) {
 
 pointer Pointer() {
     return overridden ? pointer::HourGlass : pointer::Arrow;
+}
+
+void ShowHourGlassWhileTheDatabaseWaits() {
+    set_database_wait_hook([before = pointer::Arrow](bool waiting) mutable {
+        if (waiting) {
+            before = Pointer();
+            SetPointer(pointer::HourGlass);
+        } else {
+            SetPointer(before);
+        }
+    });
 }
 
 } // namespace pb
