@@ -271,6 +271,10 @@ struct new_key {
     long group_no, tap_no;
 };
 
+void PrintTo(const new_key& k, std::ostream* os) {
+    *os << k.name;
+}
+
 class MoveToNewKey : public Writing, public ::testing::WithParamInterface<new_key> {};
 
 TEST_P(MoveToNewKey, ReparentsTheChildrenUnderBothHalves) {
