@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 
 namespace pb {
 
@@ -34,6 +35,8 @@ pointer Pointer() {
 
 void ShowHourGlassWhileTheDatabaseWaits() {
     set_database_wait_hook([before = pointer::Arrow](bool waiting) mutable {
+        // Without windows (printing the tree) there is no pointer to change.
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
         if (waiting) {
             before = Pointer();
             SetPointer(pointer::HourGlass);
