@@ -3,6 +3,7 @@
 #include "platform/globals.h"
 #include "platform/messagebox.h"
 #include "tabulon/globals.h"
+#include "widgets/pointer.h"
 
 #include <cstdio>
 
@@ -10,10 +11,12 @@ namespace tapmanager {
 
 database_session::database_session() {
     gestion_base = &db;
+    pb::ShowHourGlassWhileTheDatabaseWaits();
 }
 
 database_session::~database_session() {
     db.closedatabase();
+    pb::set_database_wait_hook({});
     gestion_base = nullptr;
 }
 

@@ -13,6 +13,8 @@ void open_addnode(w_main_frame& frame, pb::long_t parm) {
         w_addnode w(&frame);
         pb::OpenWithParm(w, parm);
     }
+    // Inserting a selector switches showunconnectedinput on.
+    frame.show_unconnected();
     frame.send_switch_commands();
 }
 

@@ -10,6 +10,10 @@
 #include "widgets/messagebox.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +68,24 @@ struct command_lines {
     }
 };
 
+// A window manager maps a new window, and so has it painted, only after some round trips with
+// the X server, which the event loop serves: the welcome window is waited for here, before the
+// network's opening blocks the loop. Without a window manager that shows it, the wait ends after
+// a while and the start goes on.
+void show_before_blocking(QWidget& window) {
+    constexpr int longest_wait_ms = 3000;
+    QWindow* handle = window.windowHandle();
+    QElapsedTimer waited;
+    waited.start();
+    QTimer wake; // so that the wait sees its end when nothing else happens
+    wake.start(50);
+    while (handle && !handle->isExposed() && waited.elapsed() < longest_wait_ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    window.repaint();
+    // What was painted, and the hourglass, reach the screen before the program blocks.
+    QGuiApplication::sync();
+}
+
 using tapmanager::database_session;
 
 int print(database_session& session) {
@@ -88,7 +110,7 @@ int run_window(int argc, char** argv) {
 
     w_welcome welcome;
     pb::Open(welcome);
-    QApplication::processEvents();
+    show_before_blocking(welcome);
 
     database_session session;
     if (!session.open(true)) return 1;

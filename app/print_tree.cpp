@@ -1,8 +1,10 @@
 #include "app/print_tree.h"
 
-#include <set>
+#include "app/w_main_frame_network.h"
+#include "platform/runtime_error.h"
+
+#include <algorithm>
 #include <string>
-#include <utility>
 
 namespace tapmanager {
 
@@ -15,23 +17,47 @@ std::string shown(const pb::nlong& n) {
     return n ? std::to_string(*n) : "(null)";
 }
 
-void print(std::FILE* out, const tabulon::tap_data& tap, int depth) {
-    std::fprintf(out, "%*s(%s, %s) %s  %s  %s  %s\n", depth * 2, "", shown(tap.group_no).c_str(),
-                 shown(tap.tap_no).c_str(), shown(tap.client_alias).c_str(),
-                 shown(tap.equipment_type).c_str(), shown(tap.status).c_str(),
-                 shown(tap.control).c_str());
+// Lines beyond the deepest nesting stop moving right and say their depth instead: a long chain
+// would otherwise print a number of blanks that grows with the square of its length.
+void print(std::FILE* out, const tabulon::tap_data& tap, std::size_t depth) {
+    const int indent = static_cast<int>(std::min(depth, deepest_nesting) * 2);
+    const std::string level = depth > deepest_nesting ? "[" + std::to_string(depth) + "] " : "";
+    std::fprintf(out, "%*s%s(%s, %s) %s  %s  %s  %s\n", indent, "", level.c_str(),
+                 shown(tap.group_no).c_str(), shown(tap.tap_no).c_str(),
+                 shown(tap.client_alias).c_str(), shown(tap.equipment_type).c_str(),
+                 shown(tap.status).c_str(), shown(tap.control).c_str());
 }
 
-// Stored parent keys may form a cycle: each input is printed once.
-void print_children(std::FILE* out, tabulon::db_adressable& db, const tabulon::tap_data& parent,
-                    int depth, std::set<std::pair<long, long>>& seen) {
-    pb::array<tabulon::tap_data> children;
-    long n = db.getchildrentap(parent.group_no, parent.tap_no, children);
-    for (long i = 1; i <= n; ++i) {
-        const auto& child = children[i];
-        if (!seen.emplace(child.group_no.value_or(-1), child.tap_no.value_or(-1)).second) continue;
-        print(out, child, depth);
-        print_children(out, db, child, depth + 1, seen);
+// Depth first, each parent's children in their order, with a stack of its own however deep the
+// tree is; the tops at depth 1.
+void print_forest(std::FILE* out, tabulon::db_adressable& db,
+                  const std::vector<network_layout::place>& places) {
+    // The places by parent, each parent's children in their order: slot 0 the tops, slot i + 1
+    // the children of place i, at order[start[slot]] up to order[start[slot + 1]].
+    std::vector<std::size_t> start(places.size() + 2, 0), order(places.size());
+    for (const auto& p : places)
+        ++start[static_cast<std::size_t>(p.parent + 2)];
+    for (std::size_t slot = 1; slot < start.size(); ++slot)
+        start[slot] += start[slot - 1];
+    {
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < places.size(); ++i)
+            order[next[static_cast<std::size_t>(places[i].parent + 1)]++] = i;
+    }
+    struct range {
+        std::size_t next, end;
+    };
+    std::vector<range> pending{{start[0], start[1]}};
+    while (!pending.empty()) {
+        if (pending.back().next == pending.back().end) {
+            pending.pop_back();
+            continue;
+        }
+        const std::size_t at = order[pending.back().next++];
+        tabulon::tap_data tap;
+        db.extracttapdata(places[at].row, tap);
+        print(out, tap, pending.size());
+        if (start[at + 1] != start[at + 2]) pending.push_back({start[at + 1], start[at + 2]});
     }
 }
 
@@ -40,8 +66,12 @@ void print_children(std::FILE* out, tabulon::db_adressable& db, const tabulon::t
 void print_tree(tabulon::db_adressable& db, std::FILE* out) {
     tabulon::tap_data root;
     if (db.gettapdata(0, 0, root) == 1) print(out, root, 0);
-    std::set<std::pair<long, long>> seen{{0, 0}};
-    print_children(out, db, root, 1, seen);
+    const auto layout = lay_out_network(pb::deref(db.gds_system_vmx.get(), "gds_system_vmx"));
+    print_forest(out, db, layout.connected);
+    if (!layout.apart.empty()) {
+        std::fprintf(out, "%s:\n", unconnected_title);
+        print_forest(out, db, layout.apart);
+    }
     std::fprintf(out, "%ld inputs\n", static_cast<long>(db.totaltaps()));
 }
 

@@ -1,5 +1,8 @@
 #include "app/w_main_frame.h"
 
+#include "app/print_tree.h"
+#include "app/w_main_frame_network.h"
+
 #include "communication/cmd_transmit.h"
 #include "platform/globals.h"
 #include "platform/runtime_error.h"
@@ -12,9 +15,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace tapmanager {
 
@@ -30,12 +30,9 @@ QString shown(const pb::nlong& n) {
     return n ? QString::number(*n) : QString();
 }
 
-enum column { name_column, group_column, input_column, type_column, status_column, control_column };
+constexpr int depth_role = Qt::UserRole + 1;
 
-std::uint64_t key_of(long_t group_no, long_t tap_no) {
-    return (std::uint64_t{static_cast<std::uint32_t>(group_no)} << 32) |
-           static_cast<std::uint32_t>(tap_no);
-}
+enum column { name_column, group_column, input_column, type_column, status_column, control_column };
 
 } // namespace
 
@@ -53,9 +50,17 @@ w_main_frame::w_main_frame(QWidget* parent) : QMainWindow(parent), tv_treeview(n
     setCentralWidget(tv_treeview);
     resize(800, 600);
 
+    // What the database refuses is shown, and no stored input is hidden.
+    pb::deref(gestion_base, "gestion_base").messageactive(true);
+    showunconnectedinput = true;
+
     build_tree();
-    connect(tv_treeview, &QTreeWidget::itemExpanded, this,
-            [this](QTreeWidgetItem* item) { fill(handle_of(item)); });
+    connect(tv_treeview, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (item == apart_item_)
+            fill_apart();
+        else
+            fill(handle_of(item));
+    });
     connect(tv_treeview, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { selection_moved(current); });
     tv_treeview->setCurrentItem(items_[static_cast<std::size_t>(root_)]);
@@ -69,6 +74,8 @@ w_main_frame::~w_main_frame() {
     if (::w_main_frame == this) ::w_main_frame = nullptr;
     // The tree is destroyed after this object's own members: it must not call back.
     QObject::disconnect(tv_treeview, nullptr, this, nullptr);
+    while (tv_treeview->topLevelItemCount() > 0)
+        delete_item(tv_treeview->topLevelItem(0));
 }
 
 void w_main_frame::send_switch_commands() {
@@ -80,63 +87,82 @@ void w_main_frame::send_switch_commands() {
         pb::run_event("cmd_transmit", [&] { cmd_transmit(tap); });
 }
 
-// Each input is shown once, under the first parent that reaches it; stored cycles and inputs
-// whose parent is missing are not reachable from the root and stay out of the tree. Inputs are
-// numbered breadth first, the children of each parent in row order, as the children of each
-// parent would be read one by one; only the keys of the rows are read before a record is needed.
+// Each input is shown once, under the first parent that reaches it, and the inputs that the
+// root does not reach under a node of their own. Inputs are numbered breadth first, the children
+// of each parent in row order, as the children of each parent would be read one by one.
 void w_main_frame::build_tree() {
     auto& db = pb::deref(gestion_base, "gestion_base");
     tap_data root;
     if (db.gettapdata(0, 0, root) != 1) root = tap_data{};
-    const auto& rows = pb::deref(db.gds_system_vmx.get(), "gds_system_vmx");
-    const long_t count = rows.rowcount();
-    tree_.reserve(static_cast<std::size_t>(count) + 1);
+    const auto layout = lay_out_network(pb::deref(db.gds_system_vmx.get(), "gds_system_vmx"));
+    tree_.reserve(layout.connected.size() + layout.apart.size() + 1);
     root_ = tree_.add(0, root);
 
-    // A key column read as a record has it: a null is -1.
-    auto number = [&](long_t row, const char* column) {
-        return rows.getitemnumber(row, column).value_or(-1);
-    };
-    const std::uint64_t root_key = key_of(0, 0);
-    std::vector<std::uint64_t> keys(static_cast<std::size_t>(count) + 1);
-    std::vector<long_t> next_row(static_cast<std::size_t>(count) + 1, 0);
-    struct row_list {
-        long_t first = 0, last = 0;
-    };
-    std::unordered_map<std::uint64_t, row_list> under;
-    under.reserve(static_cast<std::size_t>(count) / 4 + 1);
-    for (long_t row = 1; row <= count; ++row) {
-        const auto k = key_of(number(row, "sys_group_no"), number(row, "sys_tap_no"));
-        if (k == root_key) continue;
-        keys[static_cast<std::size_t>(row)] = k;
-        auto& list = under[key_of(number(row, "parent_kyv_qvr_group_no"),
-                                  number(row, "parent_kyv_qvr_tap_no"))];
-        (list.last ? next_row[static_cast<std::size_t>(list.last)] : list.first) = row;
-        list.last = row;
-    }
-
-    std::unordered_set<std::uint64_t> seen{root_key};
-    seen.reserve(static_cast<std::size_t>(count) + 1);
-    std::vector<std::pair<long_t, std::uint64_t>> pending{{root_, root_key}};
-    for (std::size_t at = 0; at < pending.size(); ++at) {
-        const auto [parent, parent_key] = pending[at];
-        auto children = under.find(parent_key);
-        if (children == under.end()) continue;
-        for (long_t row = children->second.first; row;
-             row = next_row[static_cast<std::size_t>(row)]) {
-            const auto k = keys[static_cast<std::size_t>(row)];
-            if (!seen.insert(k).second) continue;
-            tap_data child;
-            db.extracttapdata(row, child);
-            pending.emplace_back(tree_.add(parent, child), k);
+    auto add_all = [&](const std::vector<network_layout::place>& places, long_t top) {
+        std::vector<long_t> handles(places.size());
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            tap_data tap;
+            db.extracttapdata(places[i].row, tap);
+            const auto parent = places[i].parent;
+            handles[i] = tree_.add(
+                parent == network_layout::top ? top : handles[static_cast<std::size_t>(parent)],
+                tap);
+            if (parent == network_layout::top && top == 0) apart_.push_back(handles[i]);
         }
-    }
+    };
+    add_all(layout.connected, root_);
+    add_all(layout.apart, 0);
 
-    items_.assign(static_cast<std::size_t>(root_) + pending.size(), nullptr);
+    items_.assign(static_cast<std::size_t>(root_) + layout.connected.size() + layout.apart.size(),
+                  nullptr);
     filled_.assign(items_.size(), false);
-    tv_treeview->addTopLevelItem(make_item(root_));
+    tv_treeview->addTopLevelItem(make_item(root_, 0));
     fill(root_);
     items_[static_cast<std::size_t>(root_)]->setExpanded(true);
+    if (apart_.empty()) return;
+    apart_item_ = new QTreeWidgetItem;
+    apart_item_->setText(name_column, QString::fromLatin1(unconnected_title));
+    apart_item_->setData(name_column, Qt::UserRole, QVariant::fromValue<qlonglong>(-1));
+    apart_item_->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    tv_treeview->addTopLevelItem(apart_item_);
+    fill_apart();
+    apart_item_->setExpanded(true);
+}
+
+void w_main_frame::fill_apart() {
+    if (!apart_item_ || apart_filled_) return;
+    apart_filled_ = true;
+    QList<QTreeWidgetItem*> made;
+    for (long_t top : apart_)
+        made.push_back(make_item(top, 1));
+    apart_item_->addChildren(made);
+}
+
+void w_main_frame::show_unconnected() {
+    if (!apart_item_) return;
+    const bool hidden = !showunconnectedinput || apart_.empty();
+    if (hidden == apart_item_->isHidden()) return;
+    for (auto* at = tv_treeview->currentItem(); hidden && at; at = at->parent())
+        if (at == apart_item_) tv_treeview->setCurrentItem(items_[static_cast<std::size_t>(root_)]);
+    apart_item_->setHidden(hidden);
+}
+
+// Qt deletes an item's children from its destructor, one level of recursion per level of the
+// tree. Taken from the bottom up, every item is a leaf without parent when it goes.
+void w_main_frame::delete_item(QTreeWidgetItem* item) {
+    if (QTreeWidgetItem* parent = item->parent()) {
+        // Mostly the last: a search from the front would make a long flat list slow to empty.
+        const int last = parent->childCount() - 1;
+        parent->takeChild(parent->child(last) == item ? last : parent->indexOfChild(item));
+    } else if (QTreeWidget* view = item->treeWidget())
+        view->takeTopLevelItem(view->indexOfTopLevelItem(item));
+    std::vector<QTreeWidgetItem*> order{item};
+    for (std::size_t at = 0; at < order.size(); ++at)
+        for (int i = 0, n = order[at]->childCount(); i < n; ++i)
+            order.push_back(order[at]->child(i));
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        qDeleteAll((*it)->takeChildren());
+    delete item;
 }
 
 long_t w_main_frame::handle_of(const QTreeWidgetItem* item) const {
@@ -159,13 +185,14 @@ bool w_main_frame::filled(long_t handle) const {
     return tree_.contains(handle) && at < filled_.size() && filled_[at];
 }
 
-QTreeWidgetItem* w_main_frame::make_item(long_t handle) {
+QTreeWidgetItem* w_main_frame::make_item(long_t handle, int depth) {
     if (items_.size() <= static_cast<std::size_t>(handle)) {
         items_.resize(static_cast<std::size_t>(handle) + 1, nullptr);
         filled_.resize(items_.size(), false);
     }
     auto* item = new QTreeWidgetItem;
     item->setData(name_column, Qt::UserRole, QVariant::fromValue<qlonglong>(handle));
+    item->setData(name_column, depth_role, depth);
     show_record(item, record(handle));
     items_[static_cast<std::size_t>(handle)] = item;
     show_expander(handle);
@@ -173,25 +200,67 @@ QTreeWidgetItem* w_main_frame::make_item(long_t handle) {
 }
 
 // The item of a node, made with the items of its parent's children, and theirs up to the
-// first node that already has one.
+// first node that already has one, or up to a top of the inputs apart.
 QTreeWidgetItem* w_main_frame::shown_item(long_t handle) {
     std::vector<long_t> path;
-    for (long_t at = handle; !item_of(at); at = tree_.parent(at))
+    for (long_t at = handle; at && !item_of(at); at = tree_.parent(at))
         path.push_back(at);
+    if (!path.empty() && !tree_.parent(path.back())) fill_apart();
     for (auto it = path.rbegin(); it != path.rend(); ++it)
-        fill(tree_.parent(*it));
+        if (long_t up = tree_.parent(*it)) fill(up);
     return item_of(handle);
 }
 
+namespace {
+
+// From the top down: a collapsed item that opens lays out every open item under it, one level
+// of recursion per level.
+void expand_down_to(QTreeWidgetItem* item) {
+    std::vector<QTreeWidgetItem*> path;
+    for (auto* at = item; at; at = at->parent())
+        path.push_back(at);
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        (*it)->setExpanded(true);
+}
+
+} // namespace
+
+// Qt lays out the open items of a tree view with one level of recursion per level, so items
+// nest only so deep: below the deepest nesting, a node's items stand flat under it, depth first,
+// each saying its depth.
 void w_main_frame::fill(long_t handle) {
     QTreeWidgetItem* item = item_of(handle);
     if (!item || filled(handle)) return;
+    const int depth = depth_of(item);
+    if (depth > static_cast<int>(deepest_nesting)) return; // made with its nesting node's
     filled_[static_cast<std::size_t>(handle)] = true;
     QList<QTreeWidgetItem*> made;
-    for (long_t child : tree_.children(handle))
-        made.push_back(make_item(child));
+    if (depth < static_cast<int>(deepest_nesting)) {
+        for (long_t child : tree_.children(handle))
+            made.push_back(make_item(child, depth + 1));
+    } else {
+        std::vector<std::pair<long_t, int>> pending;
+        auto push_children = [&](long_t h, int d) {
+            const auto children = tree_.children(h);
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                pending.emplace_back(*it, d);
+        };
+        push_children(handle, depth + 1);
+        while (!pending.empty()) {
+            const auto [h, d] = pending.back();
+            pending.pop_back();
+            made.push_back(make_item(h, d));
+            filled_[static_cast<std::size_t>(h)] = true;
+            made.back()->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+            push_children(h, d + 1);
+        }
+    }
     item->addChildren(made);
     item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
+int w_main_frame::depth_of(const QTreeWidgetItem* item) {
+    return item->data(name_column, depth_role).toInt();
 }
 
 // A node whose children have no items yet shows that it can be expanded while it has any.
@@ -204,7 +273,11 @@ void w_main_frame::show_expander(long_t handle) {
 }
 
 void w_main_frame::show_record(QTreeWidgetItem* item, const tap_data& tap) {
-    item->setText(name_column, shown(tap.client_alias));
+    const int depth = depth_of(item);
+    item->setText(name_column,
+                  depth > static_cast<int>(deepest_nesting)
+                      ? QStringLiteral("[%1] %2").arg(depth).arg(shown(tap.client_alias))
+                      : shown(tap.client_alias));
     item->setText(group_column, shown(tap.group_no));
     item->setText(input_column, shown(tap.tap_no));
     item->setText(type_column, shown(tap.equipment_type));
@@ -224,10 +297,30 @@ long_t w_main_frame::tv_insertitem(long_t parent, const tap_data& tap) {
     const long_t p = parent_position(parent);
     if (!tree_.contains(p)) return -1;
     const long_t handle = tree_.add(p, tap);
-    if (filled(p))
-        item_of(p)->addChild(make_item(handle));
-    else
+    if (!filled(p)) {
         show_expander(p);
+        return handle;
+    }
+    QTreeWidgetItem* parent_item = item_of(p);
+    const int depth = depth_of(parent_item) + 1;
+    if (depth <= static_cast<int>(deepest_nesting)) {
+        parent_item->addChild(make_item(handle, depth));
+        return handle;
+    }
+    // Flat under the nesting node, after what stands under its parent so far.
+    std::vector<long_t> under;
+    tree_.below(p, true, under);
+    const long_t before = under.size() > 1 ? under[under.size() - 2] : p;
+    QTreeWidgetItem* nesting =
+        parent_item->parent() && depth_of(parent_item) > static_cast<int>(deepest_nesting)
+            ? parent_item->parent()
+            : parent_item;
+    QTreeWidgetItem* item = make_item(handle, depth);
+    filled_[static_cast<std::size_t>(handle)] = true;
+    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    nesting->insertChild(
+        before == p && nesting == parent_item ? 0 : nesting->indexOfChild(item_of(before)) + 1,
+        item);
     return handle;
 }
 
@@ -280,20 +373,28 @@ void w_main_frame::remove_node(long_t handle) {
     if (QTreeWidgetItem* item = item_of(handle)) {
         for (auto* at = tv_treeview->currentItem(); at; at = at->parent())
             if (at == item) {
-                tv_treeview->setCurrentItem(item->parent());
+                QTreeWidgetItem* up = item_of(parent);
+                tv_treeview->setCurrentItem(up ? up : item->parent());
                 break;
             }
-        delete item;
     }
+    // Deepest first: below the deepest nesting the items of the nodes under it are its siblings.
     std::vector<long_t> gone{handle};
     tree_.below(handle, true, gone);
-    for (auto h : gone)
-        if (static_cast<std::size_t>(h) < items_.size()) {
-            items_[static_cast<std::size_t>(h)] = nullptr;
-            filled_[static_cast<std::size_t>(h)] = false;
-        }
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+        const auto at = static_cast<std::size_t>(*it);
+        if (at >= items_.size()) continue;
+        if (items_[at]) delete_item(items_[at]);
+        items_[at] = nullptr;
+        filled_[at] = false;
+    }
     tree_.remove(handle);
     show_expander(parent);
+    if (parent == 0 && handle != root_) {
+        if (auto at = std::find(apart_.begin(), apart_.end(), handle); at != apart_.end())
+            apart_.erase(at);
+        show_unconnected();
+    }
 }
 
 void w_main_frame::tv_expanditem(long_t handle) {
@@ -301,16 +402,15 @@ void w_main_frame::tv_expanditem(long_t handle) {
     if (!tree_.contains(n)) return;
     QTreeWidgetItem* item = shown_item(n);
     fill(n);
-    for (auto* at = item; at; at = at->parent())
-        at->setExpanded(true);
+    if (item) expand_down_to(item);
 }
 
 // A handle that names no node leaves the selection where it is.
 void w_main_frame::tv_selectitem(long_t handle) {
     if (!tree_.contains(handle)) return;
     QTreeWidgetItem* item = shown_item(handle);
-    for (auto* at = item->parent(); at; at = at->parent())
-        at->setExpanded(true);
+    if (!item) return;
+    if (item->parent()) expand_down_to(item->parent());
     tv_treeview->setCurrentItem(item);
     tv_treeview->scrollToItem(item);
 }
@@ -367,6 +467,11 @@ void w_main_frame::timerstart() {
 
 void w_main_frame::selection_moved(QTreeWidgetItem* current) {
     update_input_items();
+    if (current && current == apart_item_) {
+        applicationcurrenttap = tap_data{};
+        applicationcurrentitem = -1;
+        return;
+    }
     const long_t handle = handle_of(current);
     if (!tree_.contains(handle)) return;
     applicationcurrenttap = record(handle);

@@ -17,8 +17,10 @@ class QTreeWidgetItem;
 namespace tapmanager {
 
 // The main program's frame window: the tree of inputs read from gestion_base under the root,
-// the menus that open the libraries' windows, and the scan timer. It is the main window
-// (w_main_frame) from its construction to its destruction.
+// with the inputs that the root does not reach under a node of their own while
+// showunconnectedinput is true; the menus that open the libraries' windows, and the scan timer.
+// It is the main window (w_main_frame) from its construction to its destruction. The program
+// starts with it: it switches the database's messages on and shows the unconnected inputs.
 class w_main_frame : public QMainWindow, public pb::main_frame {
   public:
     explicit w_main_frame(QWidget* parent = nullptr);
@@ -46,6 +48,11 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
 
     // The handle of the root's node, which the functions also take as 0 in place of a parent.
     pb::long_t root_item() const { return root_; }
+    // The node under which the inputs that the root does not reach stand; it is no input and
+    // has no handle. Null while there are none.
+    QTreeWidgetItem* unconnected_item() const { return apart_item_; }
+    // Shows or hides that node as showunconnectedinput says.
+    void show_unconnected();
 
     // The records whose status a window changed through tv_settapdata, in order.
     std::vector<tabulon::tap_data> switched;
@@ -59,7 +66,7 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     QTimer scan_timer;
 
     QMenu* m_file;
-    QMenu* m_input;
+    QMenu* m_input = nullptr;
     QMenu* m_lines;
     QMenu* m_settings;
     QMenu* m_help;
@@ -69,6 +76,8 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     QAction* m_close_kyv;
     QAction* m_fsk_mode;
     QAction* m_serialport_mode;
+    QAction* m_messages;    // the database's message switch
+    QAction* m_unconnected; // showunconnectedinput
     // Disabled while the root is selected.
     std::vector<QAction*> m_not_on_root;
 
@@ -78,8 +87,12 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     void create_input_menu();
     void update_line_items();
     void update_input_items();
+    void update_setting_items();
 
     void build_tree();
+    void fill_apart();
+    // Deletes an item with its items under it, however deep, without the recursion of Qt's own.
+    static void delete_item(QTreeWidgetItem* item);
 
     // A parent position: 0 names the root.
     pb::long_t parent_position(pb::long_t handle) const { return handle == 0 ? root_ : handle; }
@@ -90,7 +103,8 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     // is made when its parent's children are first needed.
     QTreeWidgetItem* item_of(pb::long_t handle) const;
     bool filled(pb::long_t handle) const;
-    QTreeWidgetItem* make_item(pb::long_t handle);
+    QTreeWidgetItem* make_item(pb::long_t handle, int depth);
+    static int depth_of(const QTreeWidgetItem* item);
     QTreeWidgetItem* shown_item(pb::long_t handle);
     void fill(pb::long_t handle);
     void show_record(QTreeWidgetItem* item, const tabulon::tap_data& tap);
@@ -105,6 +119,10 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     std::vector<QTreeWidgetItem*> items_; // by handle
     std::vector<bool> filled_;            // by handle: its children's items are made
     pb::long_t root_ = 0;
+    // The tops of the inputs apart, in order, and the item under which they show.
+    std::vector<pb::long_t> apart_;
+    QTreeWidgetItem* apart_item_ = nullptr;
+    bool apart_filled_ = false;
 };
 
 } // namespace tapmanager

@@ -8,6 +8,7 @@
 #include "configuration/w_period.h"
 #include "platform/globals.h"
 #include "platform/runtime_error.h"
+#include "tabulon/globals.h"
 
 #include <QAction>
 #include <QMenu>
@@ -71,6 +72,21 @@ void w_main_frame::create_menus() {
     add_item(m_settings, "NRV-7/9 Serial Port...", [this] { open_comport(this, 2); });
     add_item(m_settings, "Scan Period...", [this] { open_window<w_period>(this); });
     add_item(m_settings, "Trigger...", [this] { open_window<w_externalsync>(this); });
+    m_settings->addSeparator();
+    // A click checks or unchecks an item by itself; what it shows is the switch.
+    m_messages = add_item(m_settings, "Show Database Errors", [this] {
+        pb::deref(gestion_base, "gestion_base").messageactivetoggle();
+        update_setting_items();
+    });
+    m_messages->setCheckable(true);
+    m_unconnected = add_item(m_settings, "Show Unconnected Inputs", [this] {
+        showunconnectedinput = !showunconnectedinput;
+        show_unconnected();
+        update_setting_items();
+    });
+    m_unconnected->setCheckable(true);
+    connect(m_settings, &QMenu::aboutToShow, this, [this] { update_setting_items(); });
+    update_setting_items();
 
     m_help = menuBar()->addMenu(QStringLiteral("&Help"));
     add_item(m_help, "&About...", [this] { open_window<w_about>(this); });
@@ -119,10 +135,18 @@ void w_main_frame::create_input_menu() {
     update_input_items();
 }
 
+// The node of the unconnected inputs is no input: nothing of the menu applies to it.
 void w_main_frame::update_input_items() {
-    const bool on_root = handle_of(tv_treeview->currentItem()) == root_;
+    auto* current = tv_treeview->currentItem();
+    const bool on_root = handle_of(current) == root_;
     for (QAction* action : m_not_on_root)
         action->setEnabled(!on_root);
+    if (m_input) m_input->menuAction()->setEnabled(!current || current != apart_item_);
+}
+
+void w_main_frame::update_setting_items() {
+    m_messages->setChecked(gestion_base && gestion_base->messageactivestatus());
+    m_unconnected->setChecked(showunconnectedinput);
 }
 
 void w_main_frame::update_line_items() {

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QTreeWidget>
 
+#include <malloc.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -312,7 +314,8 @@ void BM_tv_getchildrentapitems(benchmark::State& state) {
 }
 
 // The resident set of a process of its own that opens the network and shows the window, as the
-// program does; in megabytes.
+// program does, and the heap that showing the window takes; in megabytes. The resident set alone
+// hides what the window takes where it reuses what opening the database freed.
 long resident_kb(const char* field) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -330,10 +333,12 @@ int print_resident(long n) {
     if (db.opendatabase() != 1) return 1;
     gestion_base = &db;
     {
+        const std::size_t heap_before = mallinfo2().uordblks;
         auto frame = show_window();
         for (int i = 0; i < 10; ++i)
             QApplication::processEvents();
-        std::printf("%ld %ld\n", resident_kb("VmRSS:"), resident_kb("VmHWM:"));
+        std::printf("%ld %ld %zu\n", resident_kb("VmRSS:"), resident_kb("VmHWM:"),
+                    (mallinfo2().uordblks - heap_before) / 1024);
     }
     gestion_base = nullptr;
     db.closedatabase();
@@ -343,15 +348,16 @@ int print_resident(long n) {
 void BM_window_memory(benchmark::State& state) {
     const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() +
                                 " --resident " + std::to_string(state.range(0));
-    long rss = -1, peak = -1;
+    long rss = -1, peak = -1, window = -1;
     for (auto _ : state) {
         std::FILE* child = popen(command.c_str(), "r");
-        if (!child || std::fscanf(child, "%ld %ld", &rss, &peak) != 2)
+        if (!child || std::fscanf(child, "%ld %ld %ld", &rss, &peak, &window) != 3)
             state.SkipWithError("the measuring process gave no figure");
         if (child) pclose(child);
     }
     state.counters["rss_MB"] = static_cast<double>(rss) / 1024.0;
     state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["window_MB"] = static_cast<double>(window) / 1024.0;
 }
 
 void sizes_of(benchmark::internal::Benchmark* b) {

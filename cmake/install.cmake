@@ -1,14 +1,15 @@
-# `cmake --install build --prefix P`: programs in bin, the project's libraries in the library
-# directory, found through run paths relative to the files themselves; the database schemas, the
-# default INI file and the demo CD in the data directory.
+# `cmake --install build --prefix P`: only the programs in bin; the project's libraries, the
+# serial-link library among them, in a folder of their own under the library directory, found
+# through run paths relative to the files themselves; the database schemas, the default INI file
+# and the demo CD in the data directory.
 set(installed_programs tapmanager setup devicesim)
 set(installed_libraries platform widgets tabulon frame communication configuration about equipment vaxel9)
 
 set_target_properties(${installed_programs} PROPERTIES
-  INSTALL_RPATH "$ORIGIN/${TAPMANAGER_LIBDIR_FROM_BINDIR}")
+  INSTALL_RPATH "$ORIGIN/${TAPMANAGER_PKGLIBDIR_FROM_BINDIR}")
 set_target_properties(${installed_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS ${installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS ${installed_libraries} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS ${installed_libraries} LIBRARY DESTINATION ${TAPMANAGER_INSTALL_PKGLIBDIR})
 
 set(data_dir ${CMAKE_INSTALL_DATADIR}/tapmanager)
 install(FILES ${PROJECT_SOURCE_DIR}/tabulon/schema/sqlite.sql
@@ -23,6 +24,6 @@ install(FILES ${democd_files} DESTINATION ${data_dir}/democd)
 # Tools that redraw committed pictures are built when asked for.
 set_target_properties(make_artwork make_pictures PROPERTIES EXCLUDE_FROM_ALL ON)
 
-# The serial-link library is bound by name at run time; installed, it is in the library directory.
+# The serial-link library is bound by name at run time; installed, it is in the project's folder.
 target_compile_definitions(communication PRIVATE
-  TAPMANAGER_LIBDIR_FROM_BINDIR="${TAPMANAGER_LIBDIR_FROM_BINDIR}")
+  TAPMANAGER_PKGLIBDIR_FROM_BINDIR="${TAPMANAGER_PKGLIBDIR_FROM_BINDIR}")

@@ -15,9 +15,9 @@ QString located(const std::string& name) {
         return QString::fromLocal8Bit(path);
     const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
     const QString file = "/lib" + QString::fromStdString(name) + ".so";
-    // Beside the program in the build tree; the installed program's libraries are in the library
-    // directory that its run path names.
-    for (const QString& dir : {programDir, programDir + "/" TAPMANAGER_LIBDIR_FROM_BINDIR})
+    // Beside the program in the build tree; the installed program's libraries are in the
+    // project's folder that its run path names.
+    for (const QString& dir : {programDir, programDir + "/" TAPMANAGER_PKGLIBDIR_FROM_BINDIR})
         if (QFileInfo::exists(dir + file)) return QDir::cleanPath(dir + file);
     return QString::fromStdString(name);
 }

@@ -150,6 +150,7 @@ long_t datastore::retrieve() {
         t.set_error("Transaction not connected");
         return -1;
     }
+    database_wait wait;
     odbc::statement stmt(t.dbc());
     if (!stmt) {
         t.set_error_from(SQL_HANDLE_DBC, t.dbc());
@@ -172,16 +173,19 @@ long_t datastore::retrieve() {
     column_buffers buffers(object_.columns);
     if (!odbc::succeeded(buffers.bind(stmt.get()))) return fail();
     SQLRETURN rc;
+    // Rows holding a value longer than its buffer, which another program may have stored where
+    // the schema does not enforce lengths: they are read again whole, so that nothing is shown
+    // or written back shortened.
+    std::vector<std::size_t> cut_off;
     while (odbc::succeeded(rc = SQLFetch(stmt.get()))) {
         add_row();
         const auto id = slots_.size() - 1;
         auto* row = cells_of(id);
         for (std::size_t i = 0; i < n; ++i) {
-            // A value cut off by the buffer would be written back shortened: the read fails.
-            if (buffers.cut_off(i))
-                return fail("\n(column " + object_.columns[i].name + " of row " +
-                            std::to_string(slots_.size()) + ": longer than " +
-                            std::to_string(buffers.capacity(i)) + " bytes)");
+            if (buffers.cut_off(i)) {
+                if (cut_off.empty() || cut_off.back() != id) cut_off.push_back(id);
+                continue;
+            }
             const SQLLEN len = buffers.length(i);
             if (!store_fetched(row[i], object_.columns[i], buffers.text(i), len))
                 as_fetched_.emplace(id * width_ + i,
@@ -189,6 +193,25 @@ long_t datastore::retrieve() {
         }
     }
     if (rc != SQL_NO_DATA || !odbc::succeeded(stmt.free())) return fail();
+    for (auto id : cut_off) {
+        std::optional<table_row> whole;
+        if (!read_by_key(cells_of(id), fetched_of(id), whole) || !whole) {
+            if (!whole)
+                t.set_error("Row " + std::to_string(id + 1) + " of " + object_.table +
+                            " holds a value too long to read, and cannot be read again");
+            const auto failure = t.saved_state();
+            t.finish_read();
+            t.restore(failure);
+            clear();
+            return -1;
+        }
+        auto* row = cells_of(id);
+        for (std::size_t i = 0; i < n; ++i) {
+            row[i] = std::move(whole->cells[i]);
+            if (whole->approximate[i])
+                as_fetched_.insert_or_assign(id * width_ + i, std::move(*whole->approximate[i]));
+        }
+    }
     if (!t.finish_read()) {
         clear();
         return -1;
@@ -412,6 +435,7 @@ long_t datastore::update(bool reset_flags) {
         t.set_error("Transaction not connected");
         return -1;
     }
+    database_wait wait;
     for (auto id : pending_)
         if (slots_[id].pending_delete && !send_delete(id)) return -1;
     for (auto id : pending_) {
@@ -440,6 +464,144 @@ void datastore::resetupdate() {
         s.is_new = false;
     }
     pending_.clear();
+}
+
+bool datastore::read_by_key(const stored_cell* key_cells, const fetched_text& fetched,
+                            std::optional<table_row>& out) {
+    auto& t = *trans_;
+    out.reset();
+    auto s = select_by_key_statement(object_, key_cells, fetched);
+    odbc::statement stmt(t.dbc());
+    if (!stmt) {
+        t.set_error_from(SQL_HANDLE_DBC, t.dbc());
+        return false;
+    }
+    if (!odbc::succeeded(SQLPrepare(stmt.get(), (SQLCHAR*)s.sql.c_str(), SQL_NTS)) ||
+        !odbc::succeeded(s.params.bind(stmt.get())) || !odbc::succeeded(SQLExecute(stmt.get()))) {
+        t.set_error_from(SQL_HANDLE_STMT, stmt.get());
+        return false;
+    }
+    const SQLRETURN rc = SQLFetch(stmt.get());
+    if (rc == SQL_NO_DATA) return true;
+    if (!odbc::succeeded(rc)) {
+        t.set_error_from(SQL_HANDLE_STMT, stmt.get());
+        return false;
+    }
+    table_row row{std::vector<stored_cell>(width_),
+                  std::vector<std::optional<std::string>>(width_)};
+    std::string text;
+    for (std::size_t i = 0; i < width_; ++i) {
+        SQLLEN length = 0;
+        if (!odbc::succeeded(
+                get_whole(stmt.get(), static_cast<SQLUSMALLINT>(i + 1), text, length))) {
+            t.set_error_from(SQL_HANDLE_STMT, stmt.get());
+            return false;
+        }
+        if (!store_fetched(row.cells[i], object_.columns[i], text.data(), length))
+            row.approximate[i] = text;
+    }
+    out = std::move(row);
+    return true;
+}
+
+void datastore::take_row(std::size_t id, table_row& row) {
+    auto& s = slots_[id];
+    if (s.alive) index_remove(id);
+    for (std::size_t i = 0; i < width_; ++i) {
+        cells_of(id)[i] = std::move(row.cells[i]);
+        as_fetched_.erase(id * width_ + i);
+        if (row.approximate[i])
+            as_fetched_.emplace(id * width_ + i, std::move(*row.approximate[i]));
+    }
+    if (!s.alive) {
+        s.alive = true;
+        alive_->add(id, 1);
+    }
+    index_insert(id);
+}
+
+void datastore::drop_row(std::size_t id) {
+    auto& s = slots_[id];
+    if (!s.alive) return;
+    index_remove(id);
+    s.alive = false;
+    alive_->add(id, -1);
+    clear_row(id);
+    for (std::size_t i = 0; i < width_; ++i)
+        as_fetched_.erase(id * width_ + i);
+}
+
+datastore::held datastore::reread_pending() {
+    auto& t = deref(trans_, "transaction object of " + object_.name);
+    struct reading {
+        std::size_t id;
+        bool is_new;
+        std::optional<table_row> row; // what the table holds where memory's old row stands
+    };
+    std::vector<reading> readings;
+    database_wait wait;
+    bool stored = true, readable = t.connected();
+    auto same = [&](const stored_cell* mine, const table_row& theirs, std::size_t i) {
+        return mine[i].value() == theirs.cells[i].value();
+    };
+    for (auto id : pending_) {
+        if (!readable) break;
+        const auto& s = slots_[id];
+        if (!s.pending()) continue;
+        const auto* current = cells_of(id);
+        const auto* read = as_read(id);
+        auto& r = readings.emplace_back(reading{id, s.is_new, {}});
+        if (s.pending_delete) {
+            readable = read_by_key(read, fetched_of(id), r.row);
+            stored = stored && !r.row;
+            continue;
+        }
+        // The row under the key that the change gives it.
+        std::optional<table_row> now;
+        const fetched_text as_fetched_if_unchanged = [this, id](std::size_t column) {
+            const auto& slot = slots_[id];
+            const bool changed =
+                slot.is_new || (slot.changed_columns & (std::uint64_t{1} << column));
+            return changed ? nullptr : fetched_text_of(id, column);
+        };
+        if (!(readable = read_by_key(current, as_fetched_if_unchanged, now))) break;
+        bool holds = now.has_value();
+        bool key_changed = false;
+        for (std::size_t i = 0; holds && i < width_; ++i) {
+            const bool changed = s.is_new || (s.changed_columns & (std::uint64_t{1} << i));
+            if (changed && object_.columns[i].key && !s.is_new) key_changed = true;
+            if (changed && !same(current, *now, i)) holds = false;
+        }
+        if (key_changed) {
+            readable = read_by_key(read, fetched_of(id), r.row);
+            holds = holds && !r.row;
+        } else {
+            r.row = std::move(now);
+        }
+        stored = stored && holds;
+    }
+    const auto state = t.saved_state();
+    if (readable) readable = t.finish_read();
+    if (!readable) {
+        undo_pending();
+        return held::unknown;
+    }
+    t.restore(state);
+    if (stored) {
+        resetupdate();
+        return held::stored;
+    }
+    undo_pending();
+    // A new row that the table does not hold as written is gone again: a row found under its
+    // key is another one, which memory already shows as it was read.
+    for (auto& r : readings) {
+        if (r.is_new) continue;
+        if (r.row)
+            take_row(r.id, *r.row);
+        else
+            drop_row(r.id);
+    }
+    return held::not_stored;
 }
 
 void datastore::undo_pending() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/row_statements.h"
 #include "platform/row_values.h"
 #include "platform/transaction.h"
 #include "platform/values.h"
@@ -84,6 +85,16 @@ class datastore {
     // Forgets every pending change: the rows stand again as they were last read or written.
     void undo_pending();
 
+    // After a write whose outcome is in doubt (its COMMIT or a statement failed, and the driver
+    // may have stored some of it all the same): reads the rows of the pending changes back by
+    // key, and memory then shows what the table holds; nothing stays pending.
+    enum class held {
+        stored,     // the table holds every change: they count as written
+        not_stored, // it does not
+        unknown,    // the table cannot be read: the changes are dropped, as uncommitted
+    };
+    held reread_pending();
+
   private:
     struct slot;
     struct index_def;
@@ -104,6 +115,18 @@ class datastore {
     void index_remove(std::size_t id, int column = 0);
     void build_index(index_def& ix);
     void rebuild_indexes();
+    // One row of the table as it stands, every value whole.
+    struct table_row {
+        std::vector<stored_cell> cells;
+        std::vector<std::optional<std::string>> approximate; // the database's text, where held
+    };
+    // The row whose key columns hold what `key_cells` hold, or nothing; false when the read
+    // fails, with the transaction's state set.
+    bool read_by_key(const stored_cell* key_cells, const fetched_text& fetched,
+                     std::optional<table_row>& out);
+    // Memory takes a row as the table holds it, or drops it; no change stays pending.
+    void take_row(std::size_t id, table_row& row);
+    void drop_row(std::size_t id);
     bool send_delete(std::size_t id);
     bool send_insert(std::size_t id);
     bool send_update(std::size_t id);

@@ -30,6 +30,19 @@ std::string select_sql(const dataobject& object) {
     return sql + " FROM " + object.table;
 }
 
+row_statement select_by_key_statement(const dataobject& object, const stored_cell* key_cells,
+                                      const fetched_text& fetched) {
+    row_statement s{select_sql(object) + " WHERE ", {}};
+    bool first = true;
+    for (std::size_t i = 0; i < object.columns.size(); ++i) {
+        if (!object.columns[i].key) continue;
+        if (!first) s.sql += " AND ";
+        match(s, object.columns[i], key_cells[i].value(), fetched(i));
+        first = false;
+    }
+    return s;
+}
+
 row_statement delete_statement(const dataobject& object, const stored_cell* read,
                                const fetched_text& fetched) {
     row_statement s{"DELETE FROM " + object.table + " WHERE ", {}};

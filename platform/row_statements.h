@@ -24,6 +24,10 @@ struct row_statement {
 // approximately; null elsewhere.
 using fetched_text = std::function<const std::string*(std::size_t column)>;
 
+// Every column of the row whose key columns hold what `key_cells` hold.
+row_statement select_by_key_statement(const dataobject& object, const stored_cell* key_cells,
+                                      const fetched_text& fetched);
+
 // The row as read, every column compared.
 row_statement delete_statement(const dataobject& object, const stored_cell* read,
                                const fetched_text& fetched);

@@ -91,6 +91,29 @@ bool store_fetched(stored_cell& out, const column_def& col, const char* text, SQ
     return false;
 }
 
+SQLRETURN get_whole(SQLHSTMT stmt, SQLUSMALLINT column, std::string& text, SQLLEN& indicator) {
+    text.clear();
+    char piece[1024];
+    for (;;) {
+        SQLLEN length = 0;
+        const SQLRETURN rc = SQLGetData(stmt, column, SQL_C_CHAR, piece, sizeof piece, &length);
+        if (rc == SQL_NO_DATA) break; // the earlier pieces held it all
+        if (!odbc::succeeded(rc)) return rc;
+        if (length == SQL_NULL_DATA) {
+            indicator = SQL_NULL_DATA;
+            return SQL_SUCCESS;
+        }
+        // A piece that did not hold the rest fills the buffer up to its terminating zero.
+        const bool more = rc == SQL_SUCCESS_WITH_INFO &&
+                          (length == SQL_NO_TOTAL || length >= static_cast<SQLLEN>(sizeof piece));
+        text.append(piece, more ? sizeof piece - 1
+                                : static_cast<std::size_t>(std::max<SQLLEN>(length, 0)));
+        if (!more) break;
+    }
+    indicator = static_cast<SQLLEN>(text.size());
+    return SQL_SUCCESS;
+}
+
 std::size_t text_buffer_size(int length) {
     return static_cast<std::size_t>(std::max(length * 4 + 1, 1024));
 }

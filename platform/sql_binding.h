@@ -42,6 +42,10 @@ class column_buffers {
     std::vector<SQLLEN> lengths_;
 };
 
+// The value of one unbound column of the current row, whole however long it is: read in pieces.
+// `indicator` is SQL_NULL_DATA for null, else the length of `text`.
+SQLRETURN get_whole(SQLHSTMT stmt, SQLUSMALLINT column, std::string& text, SQLLEN& indicator);
+
 // The bytes a text column's buffer takes for `length` characters of up to 4 bytes each and the
 // terminating zero, at least 1024; `length` from 0 to text_length_limit.
 std::size_t text_buffer_size(int length);

@@ -25,7 +25,32 @@ std::string connect_string_of(const std::string& dbparm) {
     return dbparm.substr(start, end - start);
 }
 
+std::function<void(bool)>& wait_hook() {
+    static std::function<void(bool)> hook;
+    return hook;
+}
+int wait_depth = 0;
+
+bool is_embedded(SQLHDBC dbc) {
+    SQLCHAR name[64] = {0};
+    SQLSMALLINT length = 0;
+    if (!odbc::succeeded(SQLGetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &length))) return false;
+    return std::string(reinterpret_cast<char*>(name)).find("SQLite") != std::string::npos;
+}
+
 } // namespace
+
+void set_database_wait_hook(std::function<void(bool waiting)> hook) {
+    wait_hook() = std::move(hook);
+}
+
+database_wait::database_wait() {
+    if (wait_depth++ == 0 && wait_hook()) wait_hook()(true);
+}
+
+database_wait::~database_wait() {
+    if (--wait_depth == 0 && wait_hook()) wait_hook()(false);
+}
 
 std::string braced_attribute(const std::string& value) {
     bool plain = value.find_first_of(";{}=") == std::string::npos &&
@@ -108,31 +133,93 @@ long_t transaction::connect() {
         set_error("The ODBC environment cannot be created");
         return SQLCode;
     }
-    odbc::connection dbc(env);
-    if (!dbc) {
-        set_error_from(SQL_HANDLE_ENV, env->get());
-        return SQLCode;
-    }
-    if (!odbc::succeeded(SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
-                                           reinterpret_cast<SQLPOINTER>(15), 0)) ||
-        !odbc::succeeded(dbc.connect(odbc_connection_string())) ||
-        !odbc::succeeded(SQLSetConnectAttr(dbc.get(), SQL_ATTR_AUTOCOMMIT,
-                                           reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
-        set_error_from(SQL_HANDLE_DBC, dbc.get());
-        return SQLCode;
-    }
+    database_wait wait;
+    auto attempt = [&](const std::string& connection_string) {
+        odbc::connection dbc(env);
+        if (!dbc) {
+            set_error_from(SQL_HANDLE_ENV, env->get());
+            return dbc;
+        }
+        if (!odbc::succeeded(SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                                               reinterpret_cast<SQLPOINTER>(15), 0)) ||
+            !odbc::succeeded(dbc.connect(connection_string)) ||
+            !odbc::succeeded(SQLSetConnectAttr(dbc.get(), SQL_ATTR_AUTOCOMMIT,
+                                               reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                               0))) {
+            set_error_from(SQL_HANDLE_DBC, dbc.get());
+            dbc.reset();
+        }
+        return dbc;
+    };
+    // The embedded driver bounds its lock waits, opening included, by an attribute of the
+    // connection string; the server's driver ignores it and gets its bound once connected.
+    odbc::connection dbc =
+        attempt(odbc_connection_string() + ";Timeout=" +
+                std::to_string(static_cast<long long>(std::max<long_t>(lock_timeout, 0)) * 1000));
+    if (!dbc) return SQLCode;
+    embedded_ = is_embedded(dbc.get());
+    if (!bound_lock_waits(dbc.get())) return SQLCode;
     dbc_ = std::move(dbc);
+    dropped_ = false;
+    writes_pending_ = false;
     set_success();
     return SQLCode;
 }
 
+bool transaction::bound_lock_waits(SQLHDBC dbc) {
+    if (embedded_) return true;
+    odbc::statement stmt(dbc);
+    const std::string sql =
+        "SET lock_timeout = " + std::to_string(std::max<long_t>(lock_timeout, 0) * 1000);
+    if (!stmt || !odbc::succeeded(SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS))) {
+        set_error_from(stmt ? SQL_HANDLE_STMT : SQL_HANDLE_DBC, stmt ? stmt.get() : dbc);
+        return false;
+    }
+    stmt = {};
+    // The setting lasts for the session only once committed; a later rollback would undo it.
+    if (!odbc::succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT))) {
+        set_error_from(SQL_HANDLE_DBC, dbc);
+        return false;
+    }
+    return true;
+}
+
+bool transaction::recover() {
+    if (!dbc_) return false;
+    const auto failure = saved_state();
+    database_wait wait;
+    writes_pending_ = false;
+    const bool rolled_back = odbc::succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK));
+    if (!embedded_) {
+        restore(failure);
+        return rolled_back;
+    }
+    // The embedded database may have ended the transaction by itself while its driver believes
+    // one open, and then stores every later statement on its own: only a new connection is sure
+    // to start clean.
+    dbc_.reset();
+    if (connect() < 0) {
+        dropped_ = true;
+        restore(failure);
+        return false;
+    }
+    restore(failure);
+    return true;
+}
+
 long_t transaction::disconnect() {
+    if (!dbc_ && dropped_) {
+        dropped_ = false;
+        set_success();
+        return SQLCode;
+    }
     if (!dbc_) {
         set_error("Transaction not connected");
         return SQLCode;
     }
     // A ROLLBACK that fails leaves nothing written either: the server drops what is not
     // committed when the connection ends, so that only the disconnection's outcome counts.
+    database_wait wait;
     SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK);
     if (!odbc::succeeded(dbc_.disconnect())) {
         set_error_from(SQL_HANDLE_DBC, dbc_.get());
@@ -146,6 +233,7 @@ long_t transaction::disconnect() {
 
 bool transaction::finish_read() {
     if (!dbc_ || writes_pending_) return true;
+    database_wait wait;
     if (odbc::succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_COMMIT))) return true;
     set_error_from(SQL_HANDLE_DBC, dbc_.get());
     return false;
@@ -157,6 +245,7 @@ long_t transaction::end_transaction(SQLSMALLINT kind) {
         set_error("Transaction not connected");
         return SQLCode;
     }
+    database_wait wait;
     SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), kind);
     if (!odbc::succeeded(rc)) {
         set_error_from(SQL_HANDLE_DBC, dbc_.get());

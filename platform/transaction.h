@@ -3,9 +3,27 @@
 #include "platform/odbc.h"
 #include "platform/values.h"
 
+#include <functional>
 #include <string>
 
 namespace pb {
+
+// While a call may wait for the database (another program's lock, a slow server), the program
+// shows it: the windows layer installs a hook that turns the pointer into the hourglass. Calls
+// nest; the hook hears only the outermost begin (true) and end (false).
+void set_database_wait_hook(std::function<void(bool waiting)> hook);
+
+class database_wait {
+  public:
+    database_wait();
+    ~database_wait();
+    database_wait(const database_wait&) = delete;
+    database_wait& operator=(const database_wait&) = delete;
+};
+
+// How long a statement waits for another program's lock before it fails, unless the INI file
+// says otherwise.
+constexpr long_t default_lock_timeout_seconds = 5;
 
 // The transaction object: one ODBC connection with autocommit off, and the SQL state of the
 // last operation on it.
@@ -16,6 +34,9 @@ class transaction {
     std::string Database;
     std::string UserId;
     std::string DBParm;
+
+    // Seconds a statement waits for another program's lock; taken at the next connect.
+    long_t lock_timeout = default_lock_timeout_seconds;
 
     long_t SQLCode = 0;
     long_t SQLDBCode = 0;
@@ -32,6 +53,14 @@ class transaction {
     long_t rollback();
 
     bool connected() const { return dbc_.connected(); }
+    // The embedded database's driver keeps its own idea of the open transaction, which a failed
+    // write can leave wrong.
+    bool embedded() const { return embedded_; }
+
+    // After a failed write: a connection that the next statement can trust. Rolls back, and on
+    // the embedded database connects afresh. False when no usable connection is left; the state
+    // is then the failure's that ended it.
+    bool recover();
     SQLHDBC dbc() const { return dbc_.get(); }
 
     // The state after an operation, as row sets and the calls above set it.
@@ -67,8 +96,13 @@ class transaction {
 
   private:
     long_t end_transaction(SQLSMALLINT kind);
+    // The lock wait bound on the new connection; false, with the state set, when refused.
+    bool bound_lock_waits(SQLHDBC dbc);
     odbc::connection dbc_;
     bool writes_pending_ = false;
+    bool embedded_ = false;
+    // recover() gave the connection up: disconnecting has nothing left to do.
+    bool dropped_ = false;
 };
 
 // A value as an ODBC connection attribute value.

@@ -14,7 +14,23 @@ void write_transaction::take_back(bool keep_state) {
     if (keep_state) t_.restore(failure);
 }
 
+write_transaction::outcome write_transaction::settle() {
+    ended_ = true;
+    const auto failure = t_.saved_state();
+    // What the driver reports cannot be taken as what the table holds: it may have stored a
+    // statement on its own, or a COMMIT that failed to answer may have been carried out.
+    t_.recover();
+    const auto held = rows_.reread_pending();
+    if (held == datastore::held::stored) {
+        t_.set_success();
+        return outcome::committed;
+    }
+    t_.restore(failure);
+    return outcome::failed;
+}
+
 write_transaction::outcome write_transaction::commit() {
+    database_wait wait;
     if (rows_.update(false) > 0) {
         t_.commit();
         if (t_.SQLCode >= 0) {
@@ -22,13 +38,9 @@ write_transaction::outcome write_transaction::commit() {
             rows_.resetupdate();
             return outcome::committed;
         }
-        take_back(true);
-        return outcome::failed;
+        return settle();
     }
-    if (t_.SQLCode < 0) {
-        take_back(true);
-        return outcome::failed;
-    }
+    if (t_.SQLCode < 0) return settle();
     take_back(false);
     return t_.SQLCode < 0 ? outcome::failed : outcome::refused;
 }

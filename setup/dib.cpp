@@ -30,7 +30,8 @@ std::uint32_t ColorEntrySize(const unsigned char* lpbi) {
 }
 
 // The routines that follow trust the header, so a block is only kept when its header, its whole
-// colour table and its pixel rows lie inside the bytes that were read.
+// colour table and its pixel rows lie inside the bytes that were read, and when it can be painted
+// at all: one that cannot would be given room in the window and show nothing.
 bool BitmapFits(const unsigned char* lpbi, std::size_t size) {
     if (size < 4) return false;
     const std::uint32_t headerSize = ReadU32(lpbi);
@@ -44,7 +45,7 @@ bool BitmapFits(const unsigned char* lpbi, std::size_t size) {
     const std::uint64_t width = BitmapWidth(lpbi);
     const std::uint64_t height = BitmapHeight(lpbi);
     const std::uint64_t bitCount = BitmapBitCount(lpbi);
-    if (width == 0 || height == 0 || bitCount == 0) return false;
+    if (width == 0 || height == 0 || !IsDrawableLayout(lpbi)) return false;
 
     // A table longer than the 16-bit table size would put the rows inside the table.
     const std::uint64_t tableBytes = std::uint64_t{ColorCount(lpbi)} * ColorEntrySize(lpbi);
@@ -107,6 +108,21 @@ std::uint32_t BitmapHeight(const unsigned char* lpbi) {
     if (!IsInfoHeader(lpbi)) return ReadU16(lpbi + 6);
     const auto height = static_cast<std::int32_t>(ReadU32(lpbi + 8));
     return static_cast<std::uint32_t>(std::abs(static_cast<std::int64_t>(height)));
+}
+
+bool IsDrawableLayout(const unsigned char* lpbi) {
+    if (BitmapCompression(lpbi) != 0) return false;
+    switch (BitmapBitCount(lpbi)) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool IsTopDown(const unsigned char* lpbi) {

@@ -29,3 +29,5 @@ std::uint32_t BitmapCompression(const unsigned char* lpbi);
 bool IsInfoHeader(const unsigned char* lpbi);
 // The pixel rows are stored top row first.
 bool IsTopDown(const unsigned char* lpbi);
+// Uncompressed rows of 1, 4, 8, 16, 24 or 32 bits per pixel: the layouts that can be painted.
+bool IsDrawableLayout(const unsigned char* lpbi);

@@ -26,11 +26,8 @@ int Expand5(unsigned v) {
 
 // The whole bitmap, top row first; a null image for a layout that cannot be drawn.
 QImage DibToImage(const unsigned char* lpbi, const unsigned char* bits, std::size_t bitsBytes) {
+    if (!IsDrawableLayout(lpbi)) return {};
     const std::uint16_t bitCount = BitmapBitCount(lpbi);
-    if (BitmapCompression(lpbi) != 0) return {};
-    if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
-        bitCount != 32)
-        return {};
     const std::uint64_t width = BitmapWidth(lpbi);
     const std::uint64_t height = BitmapHeight(lpbi);
     if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX) return {};

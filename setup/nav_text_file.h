@@ -3,8 +3,9 @@
 #include <QFile>
 #include <QString>
 
-// A text file read line by line as Windows reads text: a Ctrl-Z ends the file. A line is decoded
-// as UTF-8 where it is valid UTF-8, else as Windows-1252; only its line end is removed.
+// A text file read line by line as Windows reads text: a Ctrl-Z ends the file. A file that
+// begins with a UTF-8 byte-order mark is UTF-8 throughout; in any other a line is decoded as
+// UTF-8 where it is valid UTF-8, else as Windows-1252. Only the line end is removed.
 class CNavTextFile {
   public:
     enum class ReadResult { Line, End, Error };
@@ -15,8 +16,12 @@ class CNavTextFile {
     ReadResult ReadString(QString& line);
 
   private:
+    void Restart();
+
     QFile m_file;
     bool m_bEnded = false;
+    bool m_bFirstLine = true;
+    bool m_bUtf8 = false;
 };
 
 QString DecodeNavText(const QByteArray& bytes);

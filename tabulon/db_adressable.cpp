@@ -1,5 +1,7 @@
 #include "tabulon/db_adressable.h"
 
+#include <algorithm>
+
 #include "platform/conversions.h"
 #include "platform/globals.h"
 #include "platform/messagebox.h"
@@ -42,6 +44,14 @@ std::unique_ptr<pb::datastore> retrieved(const pb::dataobject& object,
 
 const std::string not_accepted = "Update not accepted by the database";
 
+// Characters of a UTF-8 text, as the database counts a column's length.
+std::size_t characters(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 } // namespace
 
 db_adressable::db_adressable() = default;
@@ -59,6 +69,10 @@ long_t db_adressable::opendatabase() {
     password = pb::ProfileString(inifile, "Database", "Password", password);
     database = pb::ProfileString(inifile, "Database", "Database", database);
 
+    // How long a read or write waits for another program's lock; not a key of the old
+    // installations, which waited as long as the other program liked.
+    sqlca.lock_timeout = pb::ProfileInt(inifile, "Database", "LockTimeout",
+                                        static_cast<int>(pb::default_lock_timeout_seconds));
     sqlca.DBMS = dbms;
     sqlca.DBPass = password;
     sqlca.Database = database;
@@ -235,19 +249,21 @@ long_t db_adressable::modifytapdata(long_t row, tap_data& tap) {
     if (row < 1 || row > ds.rowcount()) return -1;
     tap_data stored;
     extracttapdata(row, stored);
-    pb::write_transaction write_row(ds, sqlca);
 
+    // The columns to set, decided before any is set: a write that must be refused leaves the
+    // row set as it was.
+    std::vector<std::pair<int, pb::cell>> changes;
     // Level, weight and date are written null or not, but only when they differ from what the
     // row reads as: a value that the record cannot hold exactly is not replaced by its reading.
     auto write_differing = [&](int column, const auto& mine, const auto& theirs) {
-        if (mine != theirs) ds.setitem(row, column, cell_of(mine));
+        if (mine != theirs) changes.emplace_back(column, cell_of(mine));
     };
     write_differing(col::sys_level, tap.level, stored.level);
     write_differing(col::sys_weight, tap.weight, stored.weight);
     write_differing(col::sys_up_date, tap.last_update, stored.last_update);
 
     auto write = [&](int column, const auto& mine, const auto& theirs) {
-        if (mine && theirs && *mine != *theirs) ds.setitem(row, column, cell_of(mine));
+        if (mine && theirs && *mine != *theirs) changes.emplace_back(column, cell_of(mine));
     };
     write(col::sys_group_no, tap.group_no, stored.group_no);
     write(col::sys_tap_no, tap.tap_no, stored.tap_no);
@@ -266,12 +282,67 @@ long_t db_adressable::modifytapdata(long_t row, tap_data& tap) {
     write(col::user_field2, tap.user_field2, stored.user_field2);
     write(col::user_field3, tap.user_field3, stored.user_field3);
 
+    if (long_t refused = refused_write(ds, row, stored, changes); refused < 0) return refused;
+
+    pb::write_transaction write_row(ds, sqlca);
+    for (auto& [column, value] : changes)
+        ds.setitem(row, column, std::move(value));
     long_t r = send_write(write_row, "ModifyTapData");
     if (r > 0) {
         tap.changed = false;
         tap.from_database = true;
     }
     return r;
+}
+
+long_t db_adressable::refused_write(pb::datastore& ds, long_t row, const tap_data& stored,
+                                    const std::vector<std::pair<int, pb::cell>>& changes) {
+    const auto& columns = ds.object().columns;
+    // A text the column cannot hold would be cut off or refused by the database, or, where the
+    // schema does not check lengths, stored so that the network can no longer be read whole.
+    for (const auto& [column, value] : changes) {
+        const auto* text = std::get_if<std::string>(&value);
+        const auto& def = columns[static_cast<std::size_t>(column - 1)];
+        if (!text || def.type != pb::coltype::text) continue;
+        const auto length = characters(*text);
+        if (length <= static_cast<std::size_t>(def.length)) continue;
+        pb::MessageBox("ModifyTapData",
+                       "The input is not written: the text for " + def.name + " has " +
+                           std::to_string(length) + " characters, the column holds at most " +
+                           std::to_string(def.length) + ".",
+                       pb::icon::exclamation);
+        return text_too_long;
+    }
+    // An input is stored only under a parent that has a row, so that it can be reached from the
+    // root. A new row has none yet (it reads as parent -1, -1); the root stands on itself.
+    auto after = [&](int column, const pb::nlong& was) -> pb::nlong {
+        for (const auto& [c, value] : changes)
+            if (c == column) {
+                if (const auto* n = std::get_if<std::int64_t>(&value)) return long_t(*n);
+                return std::nullopt;
+            }
+        return was;
+    };
+    const bool is_new = pb::is_null(ds.getitem(row, col::sys_group_no)) &&
+                        pb::is_null(ds.getitem(row, col::sys_tap_no));
+    const bool parent_changes =
+        is_new || std::any_of(changes.begin(), changes.end(), [](const auto& change) {
+            return change.first == col::parent_kyv_qvr_group_no ||
+                   change.first == col::parent_kyv_qvr_tap_no;
+        });
+    if (!parent_changes) return 0;
+    if (after(col::sys_group_no, stored.group_no) == 0 &&
+        after(col::sys_tap_no, stored.tap_no) == 0)
+        return 0;
+    const auto parent_group = after(col::parent_kyv_qvr_group_no, stored.parent_group_no);
+    const auto parent_tap = after(col::parent_kyv_qvr_tap_no, stored.parent_tap_no);
+    if (find_key(parent_group, parent_tap) > 0) return 0;
+    pb::MessageBox("ModifyTapData",
+                   "The input is not written: its parent input (" +
+                       pb::String(parent_group).value_or("") + ", " +
+                       pb::String(parent_tap).value_or("") + ") is not in the database.",
+                   pb::icon::exclamation);
+    return parent_missing;
 }
 
 long_t db_adressable::settap(tap_data& tap) {

@@ -6,6 +6,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pb {
 class write_transaction;
@@ -50,7 +52,11 @@ class db_adressable {
     long_t gettapdata(pb::nlong group_no, pb::nlong tap_no, tap_data& tap);
     long_t getchildrentap(pb::nlong dadgroup, pb::nlong dadtap, pb::array<tap_data>& children);
     long_t totaltaps();
+    // Besides the database's codes: text_too_long or parent_missing, refused before anything
+    // is sent, with a message shown whatever the message switch.
     long_t modifytapdata(long_t row, tap_data& tap);
+    static constexpr long_t text_too_long = -4;
+    static constexpr long_t parent_missing = -5;
     long_t settap(tap_data& tap);
     long_t inserttap(tap_data& tap);
     long_t deletetap(tap_data& tap);
@@ -97,6 +103,9 @@ class db_adressable {
   private:
     pb::datastore& system_vmx();
     long_t find_key(pb::nlong group_no, pb::nlong tap_no);
+    // Below 0 when a write of these changes to the row must not be sent; it then says why.
+    long_t refused_write(pb::datastore& ds, long_t row, const tap_data& stored,
+                         const std::vector<std::pair<int, pb::cell>>& changes);
     // Sends the row set's pending change and commits it, or rolls it back; the result code.
     long_t send_write(pb::write_transaction& write, const std::string& function_name);
 

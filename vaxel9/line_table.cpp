@@ -1,14 +1,19 @@
 #include "vaxel9/line_table.h"
 
-#include <QFileInfo>
+#include <QFile>
+
+#include <optional>
+#include <sys/stat.h>
 
 namespace vaxel9 {
 
 namespace {
 
-QString identityOf(const QString& device) {
-    const QString canonical = QFileInfo(device).canonicalFilePath();
-    return canonical.isEmpty() ? device : canonical;
+std::optional<LineTable::Device> deviceAt(const QString& path) {
+    struct stat info {};
+    if (stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    if (S_ISCHR(info.st_mode)) return LineTable::Device{true, info.st_rdev, 0};
+    return LineTable::Device{false, info.st_dev, info.st_ino};
 }
 
 } // namespace
@@ -20,16 +25,18 @@ LineTable& LineTable::instance() {
 
 int32_t LineTable::open(const PortSettings& settings) {
     std::lock_guard lock(mutex_);
-    const QString identity = identityOf(settings.device);
-    for (const auto& [handle, line] : lines_) {
-        if (identityOf(line->settings().device) == identity) return 0;
+    // A name that reaches nothing opens no port.
+    const auto device = deviceAt(settings.device);
+    if (!device) return 0;
+    for (const auto& [handle, entry] : lines_) {
+        if (entry.device == *device) return 0;
     }
     auto line = std::make_shared<SerialLine>(settings);
     if (!line->open()) return 0;
     do {
         lastHandle_ = lastHandle_ == INT32_MAX ? 1 : lastHandle_ + 1;
     } while (lines_.contains(lastHandle_));
-    lines_.emplace(lastHandle_, std::move(line));
+    lines_.emplace(lastHandle_, Entry{*device, std::move(line)});
     return lastHandle_;
 }
 
@@ -39,7 +46,7 @@ bool LineTable::close(int32_t handle) {
         std::lock_guard lock(mutex_);
         const auto it = lines_.find(handle);
         if (it == lines_.end()) return false;
-        closing = std::move(it->second);
+        closing = std::move(it->second.line);
         lines_.erase(it);
     }
     return true;
@@ -48,7 +55,7 @@ bool LineTable::close(int32_t handle) {
 std::shared_ptr<SerialLine> LineTable::find(int32_t handle) {
     std::lock_guard lock(mutex_);
     const auto it = lines_.find(handle);
-    return it == lines_.end() ? nullptr : it->second;
+    return it == lines_.end() ? nullptr : it->second.line;
 }
 
 } // namespace vaxel9

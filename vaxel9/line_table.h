@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/types.h>
 
 namespace vaxel9 {
 
@@ -20,9 +21,23 @@ class LineTable {
     bool close(int32_t handle);
     std::shared_ptr<SerialLine> find(int32_t handle);
 
+    // What a port is, whichever name reaches it: a terminal's device numbers, or for any other
+    // file the file itself. Fixed when the line opens, as the names may change meanwhile.
+    struct Device {
+        bool character = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        bool operator==(const Device&) const = default;
+    };
+
   private:
+    struct Entry {
+        Device device;
+        std::shared_ptr<SerialLine> line;
+    };
+
     std::mutex mutex_;
-    std::map<int32_t, std::shared_ptr<SerialLine>> lines_;
+    std::map<int32_t, Entry> lines_;
     int32_t lastHandle_ = 0;
 };
 

@@ -35,6 +35,10 @@ LineThread::~LineThread() {
     }
     changed_.notify_all();
     wait();
+    // run() has returned, but what orders its last use of the members before they are freed
+    // is QThread's own futex, which ThreadSanitizer does not see; taking the members' mutex
+    // once more gives that order in terms it sees.
+    std::lock_guard ended(mutex_);
     waitUntilEnded(threadId_);
 }
 

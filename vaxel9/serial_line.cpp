@@ -64,6 +64,9 @@ bool SerialLine::open() {
 int32_t SerialLine::send(std::span<const uint8_t> bytes) {
     qint64 written = 0;
     thread_.call([&](QSerialPort& port) {
+        // The host speaks first and reads only right after: a byte already waiting answered an
+        // earlier step too late, and must not pass for the answer to this one.
+        port.clear(QSerialPort::Input);
         const QDeadlineTimer deadline(settings_.waitMs(bytes.size()));
         written = writeAll(port, bytes, deadline);
     });

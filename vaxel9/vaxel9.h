@@ -62,7 +62,9 @@
  *   Input waiting on the line before a command is discarded.
  *
  * rs232Send returns the number of bytes written within the time-out (0 for a length of 0 or
- * less), or -1 for an unknown handle or a null buffer with a positive length.
+ * less), or -1 for an unknown handle or a null buffer with a positive length. Input waiting on
+ * the line before a send of 1 byte or more is discarded, as before a command: what rs232Get
+ * reads next came after the send.
  * rs232Get stores received bytes from gmess[0], at most maxlen, stopping after the byte equal to
  * carac_fin (0 to 255; any other value stops on no byte). It waits at most the time-out plus the
  * time maxlen bytes need on the wire, and returns the number stored: 0 when nothing came. It

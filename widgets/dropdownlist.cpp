@@ -4,6 +4,7 @@
 #include "widgets/window_units.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -62,6 +63,15 @@ void dropdownlist::showPopup() {
     QComboBox::showPopup();
     if (auto* popup = view()->window(); popup != window() && drop_height_ > height())
         popup->resize(popup->width(), drop_height_ - height());
+}
+
+void dropdownlist::keyPressEvent(QKeyEvent* event) {
+    // The text part would take the key to accept its inline completion.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 } // namespace pb

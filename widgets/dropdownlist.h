@@ -32,6 +32,11 @@ class dropdownlist : public QComboBox {
 
     std::function<void(int index)> selectionchanged;
 
+  protected:
+    // Enter on a closed list belongs to the window: its default button acts. An open list
+    // takes Enter in its drop-down part, which picks the item.
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     int drop_height_ = 0; // pixels, the closed box included
 };

@@ -1,7 +1,10 @@
 #include "widgets/pointer.h"
 
+#include "platform/transaction.h"
+
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 
 namespace pb {
 
@@ -28,6 +31,19 @@ void SetPointer(pointer p) {
 
 pointer Pointer() {
     return overridden ? pointer::HourGlass : pointer::Arrow;
+}
+
+void ShowHourGlassWhileTheDatabaseWaits() {
+    set_database_wait_hook([before = pointer::Arrow](bool waiting) mutable {
+        // Without windows (printing the tree) there is no pointer to change.
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+        if (waiting) {
+            before = Pointer();
+            SetPointer(pointer::HourGlass);
+        } else {
+            SetPointer(before);
+        }
+    });
 }
 
 } // namespace pb

@@ -8,4 +8,8 @@ enum class pointer { Arrow, HourGlass };
 void SetPointer(pointer p);
 pointer Pointer();
 
+// From now on the pointer is the hourglass while the program waits for the database, and then
+// what it was before.
+void ShowHourGlassWhileTheDatabaseWaits();
+
 } // namespace pb

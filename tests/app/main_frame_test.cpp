@@ -1,17 +1,24 @@
+#include "app/equipment_menu.h"
 #include "app/w_main_frame.h"
 #include "communication/globals.h"
 #include "configuration/w_period.h"
+#include "equipment/w_addnode.h"
 #include "platform/globals.h"
+#include "platform/profile.h"
 #include "tabulon/globals.h"
 #include "test_network.h"
 #include "widgets/window_units.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -124,14 +131,95 @@ class BrokenParents : public MainFrame {
                     row(6, 1, "qvm", 5, 1) + row(7, 1, "qvm", 1, 1)) {}
 };
 
+// The keys under an item of the tree view, as shown, in order.
+std::vector<std::pair<long, long>> shown_keys(QTreeWidgetItem* item) {
+    std::vector<std::pair<long, long>> out;
+    for (int i = 0; i < item->childCount(); ++i)
+        out.emplace_back(item->child(i)->text(1).toLong(), item->child(i)->text(2).toLong());
+    return out;
+}
+
 // A cycle, an input that is its own parent and inputs whose parent is missing are not reachable
 // from the root, and the root stored under one of its own inputs is still the root: building
-// ends, and nothing shows twice.
-TEST_F(BrokenParents, OnlyInputsReachableFromTheRootAreShownOnce) {
+// ends, nothing shows twice, and the inputs that the root does not reach are shown apart, the
+// children of missing parents first, then one of each cycle in row order.
+TEST_F(BrokenParents, InputsTheRootDoesNotReachAreShownApartOnce) {
     EXPECT_EQ(keys(children(0, true)), (std::vector<std::pair<long, long>>{{1, 1}, {7, 1}}));
-    EXPECT_EQ(frame->tv_treeview->topLevelItemCount(), 1);
-    for (auto [g, t] : std::vector<std::pair<long, long>>{{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}})
-        EXPECT_LT(item(g, t), 1) << g << "," << t;
+    ASSERT_EQ(frame->tv_treeview->topLevelItemCount(), 2);
+    QTreeWidgetItem* apart = frame->tv_treeview->topLevelItem(1);
+    EXPECT_EQ(apart, frame->unconnected_item());
+    EXPECT_EQ(apart->text(0), "Inputs not connected to the root");
+    EXPECT_FALSE(apart->isHidden());
+    EXPECT_EQ(shown_keys(apart), (std::vector<std::pair<long, long>>{{5, 1}, {2, 1}, {4, 1}}));
+    EXPECT_EQ(keys(children(item(5, 1), true)), (std::vector<std::pair<long, long>>{{6, 1}}));
+    EXPECT_EQ(keys(children(item(2, 1), true)), (std::vector<std::pair<long, long>>{{3, 1}}));
+    for (auto [g, t] : std::vector<std::pair<long, long>>{{2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}}) {
+        const long_t h = item(g, t);
+        ASSERT_GE(h, 1) << g << "," << t;
+        EXPECT_EQ(data(h).group_no, g);
+        EXPECT_TRUE(data(h).from_database);
+    }
+}
+
+// The node of its own is no input: nothing takes it for one, and nothing of the input menu is
+// offered on it.
+TEST_F(BrokenParents, NodeApartIsNoInput) {
+    QTreeWidgetItem* apart = frame->unconnected_item();
+    ASSERT_NE(apart, nullptr);
+    frame->tv_treeview->setCurrentItem(apart);
+    EXPECT_EQ(applicationcurrentitem, -1);
+    EXPECT_EQ(applicationcurrenttap, tap_data{});
+    EXPECT_FALSE(frame->m_input->menuAction()->isEnabled());
+    const long_t h = apart->data(0, Qt::UserRole).toLongLong();
+    EXPECT_EQ(data(h).client_alias, "untouched");
+    pb::array<long_t> handles;
+    EXPECT_LT(frame->tv_getchildrentapitems(h, handles, true), 1);
+    EXPECT_LT(frame->tv_deletetap(h, false), 1);
+    EXPECT_EQ(rows("1=1"), "8");
+    for (const long_t null_key :
+         {frame->tv_finditem(std::nullopt, std::nullopt), frame->tv_finditem(-1, -1)})
+        EXPECT_LT(null_key, 1);
+
+    frame->tv_selectitem(item(6, 1));
+    EXPECT_EQ(selected(), item(6, 1));
+    EXPECT_EQ(applicationcurrenttap.group_no, 6);
+    EXPECT_TRUE(frame->m_input->menuAction()->isEnabled());
+}
+
+// Inputs apart are deleted like any other, with the inputs under them; the node goes with the
+// last of them.
+TEST_F(BrokenParents, InputsApartCanBeDeleted) {
+    frame->tv_selectitem(item(6, 1));
+    EXPECT_EQ(frame->tv_deletetap(item(5, 1), false), 1);
+    EXPECT_EQ(rows("sys_group_no IN (5, 6)"), "0");
+    EXPECT_LT(item(6, 1), 1);
+    EXPECT_EQ(frame->tv_treeview->currentItem(), frame->unconnected_item());
+    EXPECT_EQ(frame->tv_deletetap(item(2, 1), false), 1);
+    EXPECT_EQ(rows("sys_group_no IN (2, 3)"), "0");
+    EXPECT_EQ(frame->tv_deletetap(item(4, 1), false), 1);
+    EXPECT_EQ(rows("1=1"), "3");
+    EXPECT_TRUE(frame->unconnected_item()->isHidden());
+    EXPECT_EQ(selected(), frame->root_item());
+    EXPECT_EQ(keys(children(0, true)), (std::vector<std::pair<long, long>>{{1, 1}, {7, 1}}));
+}
+
+// The menu item shows the switch and switches it; inserting a selector switches it on.
+TEST_F(BrokenParents, MenuSwitchesTheInputsApart) {
+    EXPECT_TRUE(showunconnectedinput) << "on from the start";
+    frame->m_settings->aboutToShow();
+    EXPECT_TRUE(frame->m_unconnected->isChecked());
+    frame->tv_treeview->setCurrentItem(frame->unconnected_item()->child(0));
+    frame->m_unconnected->trigger();
+    EXPECT_FALSE(showunconnectedinput);
+    EXPECT_FALSE(frame->m_unconnected->isChecked());
+    EXPECT_TRUE(frame->unconnected_item()->isHidden());
+    EXPECT_EQ(selected(), frame->root_item()) << "the selection leaves what is hidden";
+    EXPECT_GE(item(5, 1), 1) << "hidden, still found";
+    showunconnectedinput = true;
+    frame->show_unconnected();
+    EXPECT_FALSE(frame->unconnected_item()->isHidden());
+    frame->m_settings->aboutToShow();
+    EXPECT_TRUE(frame->m_unconnected->isChecked());
 }
 
 class RootOnly : public MainFrame {
@@ -850,6 +938,95 @@ TEST_F(TreeAgainstTheDatabase, HandlesKeepTheirMeaningUnderRandomOperations) {
         if (HasFatalFailure()) return;
     }
     EXPECT_EQ(rows("1=1"), "70");
+}
+
+} // namespace
+
+namespace {
+
+// The database's refusals reach the operator: the switch is on from the start, and the menu
+// shows it and switches it.
+TEST_F(MainFrame, DatabaseErrorsShownFromTheStartAndSwitchedInTheMenu) {
+    EXPECT_TRUE(db.messageactivestatus());
+    emit frame->m_settings->aboutToShow();
+    EXPECT_TRUE(frame->m_messages->isCheckable());
+    EXPECT_TRUE(frame->m_messages->isChecked());
+    frame->m_messages->trigger();
+    EXPECT_FALSE(db.messageactivestatus());
+    EXPECT_FALSE(frame->m_messages->isChecked());
+    db.messageactive(true);
+    emit frame->m_settings->aboutToShow();
+    EXPECT_TRUE(frame->m_messages->isChecked());
+}
+
+// An editing window's OK that the database refuses: what the window showed when it ran.
+struct refusal {
+    bool open_after_ok = false;
+    std::vector<pb::message_box> boxes;
+};
+
+// Opens the editing window on the input in `mode`, lets `edit` change it, presses OK, notes what
+// happened and cancels the window when it stayed open.
+refusal press_ok(tapmanager::w_main_frame& frame, pb::recording_message_service& messages,
+                 long_t input, long_t mode, std::function<void(w_addnode&)> edit) {
+    refusal seen;
+    frame.tv_selectitem(input);
+    messages.shown.clear();
+    QTimer::singleShot(0, [&] {
+        auto* w = dynamic_cast<w_addnode*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        if (edit) edit(*w);
+        w->cb_ok->click();
+        seen.open_after_ok = !w->is_closed() && w->isVisible();
+        seen.boxes = messages.shown;
+        if (!w->is_closed()) w->cb_cancel->click();
+    });
+    tapmanager::open_addnode(frame, mode);
+    return seen;
+}
+
+void expect_database_box(const refusal& seen, const char* operation) {
+    EXPECT_TRUE(seen.open_after_ok);
+    ASSERT_EQ(seen.boxes.size(), 1u);
+    EXPECT_EQ(seen.boxes[0].title, std::string("DataBase:  ") + operation);
+    EXPECT_EQ(seen.boxes[0].text.rfind("ERROR(", 0), 0u) << seen.boxes[0].text;
+    EXPECT_GT(seen.boxes[0].text.size(), std::string("ERROR(0) ").size()) << "the database's text";
+}
+
+TEST_F(MainFrame, AddInputOnAKeyThatExistsShowsTheDatabaseErrorAndStaysOpen) {
+    const auto seen = press_ok(*frame, net.messages, item(20, 5), 201, {});
+    expect_database_box(seen, "ModifyTapData");
+    EXPECT_EQ(rows("sys_group_no = 20 AND sys_tap_no = 5"), "1");
+    EXPECT_EQ(children(item(10, 3), false).size(), 32u) << "no second node";
+}
+
+// A database that takes no writes: a file opened read-only, a server database that is.
+class ReadOnlyDatabase : public MainFrame {
+  protected:
+    void SetUp() override {
+        if (current_backend() == backend::sqlite) {
+            std::ofstream(scratch_dir() + "/odbc.ini", std::ios::app)
+                << "[kyvreadonly]\nDriver=SQLite3\nDatabase=file:" << scratch_dir()
+                << "/network.db?mode=ro\n";
+            pb::SetProfileString(net.ini_path(), "Database", "Database", "kyvreadonly");
+        } else {
+            net.sql().exec("DO $$ BEGIN EXECUTE format('ALTER DATABASE %I SET "
+                           "default_transaction_read_only = on', current_database()); END $$");
+        }
+        MainFrame::SetUp();
+    }
+};
+
+TEST_F(ReadOnlyDatabase, ModifyInputShowsTheDatabaseErrorAndStaysOpen) {
+    const auto seen = press_ok(*frame, net.messages, item(20, 5), 3, [](w_addnode& w) {
+        w.sle_alias->setFocus();
+        w.sle_alias->selectAll();
+        QTest::keyClicks(w.sle_alias, "Renamed");
+        emit w.sle_alias->editingFinished(); // the operator leaves the edit
+    });
+    expect_database_box(seen, "ModifyTapData");
+    EXPECT_EQ(rows("sys_alias1 = 'Renamed'"), "0");
+    EXPECT_NE(data(item(20, 5)).client_alias, "Renamed");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "deep_chain.h"
 #include "platform/profile.h"
 #include "test_network.h"
 
@@ -82,6 +83,45 @@ TEST(Tapmanager, StoredCycleIsPrintedOnce) {
     auto r = run("--print '" + net.ini_path() + "'");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("3 inputs"), std::string::npos) << r.output;
+}
+
+std::string row(long g, long t, long pg, long pt) {
+    return "INSERT INTO system_vmx (sys_group_no, sys_tap_no, sys_alias1, equipment_type, "
+           "parent_kyv_qvr_group_no, parent_kyv_qvr_tap_no) VALUES (" +
+           std::to_string(g) + ", " + std::to_string(t) + ", 'n" + std::to_string(g) +
+           "', 'qvm', " + std::to_string(pg) + ", " + std::to_string(pt) + ");\n";
+}
+
+// Inputs whose parent is missing, and a cycle, follow the tree under a heading: the children of
+// missing parents first, then one input of each cycle in row order, each with what lies under it.
+TEST(Tapmanager, InputsTheRootDoesNotReachArePrintedApart) {
+    test_network net(row(0, 0, 0, 0) + row(1, 1, 0, 0) + row(2, 1, 3, 1) + row(3, 1, 2, 1) +
+                     row(5, 1, 9, 9) + row(6, 1, 5, 1));
+    auto r = run("--print '" + net.ini_path() + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "(0, 0) n0  qvm    \n"
+                        "  (1, 1) n1  qvm    \n"
+                        "Inputs not connected to the root:\n"
+                        "  (5, 1) n5  qvm    \n"
+                        "    (6, 1) n6  qvm    \n"
+                        "  (2, 1) n2  qvm    \n"
+                        "    (3, 1) n3  qvm    \n"
+                        "5 inputs\n");
+}
+
+// However deep the tree, the printer neither runs out of stack nor of room on a line.
+TEST(Tapmanager, PrintsAChainOfAHundredThousand) {
+    test_network net(chain_network(100000));
+    auto r = run("--print '" + net.ini_path() + "'");
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 2000);
+    EXPECT_EQ(r.output.rfind("(0, 0) Network  root    \n  (1, 1) c1  qvm  ON  FSK\n", 0), 0u);
+    const std::string indent(64, ' ');
+    EXPECT_NE(r.output.find("\n" + indent + "(32, 1) c32  qvm  ON  FSK\n" + indent +
+                            "[33] (33, 1) c33  qvm  ON  FSK\n"),
+              std::string::npos);
+    EXPECT_NE(r.output.find("\n" + indent +
+                            "[100000] (100000, 1) c100000  qvm  ON  FSK\n100000 inputs\n"),
+              std::string::npos);
 }
 
 TEST(Tapmanager, UnreadableNetworkPrintsTheDatabaseErrorAndFails) {

@@ -403,6 +403,81 @@ TEST(TreeIndex, FindsEveryKeyAfterItsRunsAreRewritten) {
     }
 }
 
+// Inputs that hold the same texts, as most do: each keeps its own when another changes its texts
+// or goes, also the input stored last, whose texts the next input may share.
+TEST(TreeIndex, TextsThatInputsShareStayWithEachWhenOthersChangeOrGo) {
+    tree_index index;
+    const long_t top = index.add(0, tap_data{});
+    auto input = [](long_t tap, const char* status) {
+        tap_data t;
+        t.group_no = 5;
+        t.tap_no = tap;
+        t.status = status;
+        t.client_alias = t.local_alias = "port " + std::to_string(tap);
+        t.user_field1 = std::nullopt;
+        return t;
+    };
+    std::map<long_t, tap_data> want;
+    auto add = [&](long_t tap, const char* status) {
+        tap_data t = input(tap, status);
+        t.tree_item = index.add(top, t);
+        want[t.tree_item] = t;
+        return t.tree_item;
+    };
+    const long_t a = add(1, "OFF"), b = add(2, "OFF"), c = add(3, "OFF");
+    index.remove(c); // the one stored last
+    const long_t d = add(4, "OFF");
+    tap_data changed = input(2, "ON");
+    changed.client_alias = "port 1";
+    changed.user_field1 = "OFF";
+    index.set_record(b, changed);
+    changed.tree_item = b;
+    want[b] = changed;
+    index.remove(a);
+    want.erase(a);
+    const long_t e = add(5, "ON");
+    for (long_t h : {b, d, e}) {
+        tap_data read;
+        index.record(h, read);
+        EXPECT_EQ(read, want[h]) << "input " << h;
+    }
+}
+
+// Each input the only child of the one before, as deep as a large network is wide: walking down
+// and back, cutting the chain and removing what is left need no stack that grows with the depth.
+TEST(TreeIndex, WalksAndRemovesAChainOfAHundredThousandInputs) {
+    constexpr long_t depth = 100000;
+    tree_index index;
+    std::vector<long_t> chain{index.add(0, tap_data{})};
+    for (long_t i = 1; i <= depth; ++i) {
+        tap_data tap;
+        tap.group_no = 1;
+        tap.tap_no = i;
+        chain.push_back(index.add(chain.back(), tap));
+    }
+    std::vector<long_t> all;
+    index.below(chain.front(), true, all);
+    ASSERT_EQ(all, std::vector<long_t>(chain.begin() + 1, chain.end()));
+    EXPECT_EQ(index.parent(chain.back()), chain[depth - 1]);
+    EXPECT_EQ(index.find(1, depth), chain.back());
+
+    const long_t cut = depth / 2;
+    index.remove(chain[cut]);
+    EXPECT_FALSE(index.contains(chain.back()));
+    EXPECT_FALSE(index.has_children(chain[cut - 1]));
+    EXPECT_EQ(index.find(1, depth), 0);
+    EXPECT_EQ(index.find(1, cut - 1), chain[cut - 1]);
+    EXPECT_EQ(index.group(1), std::vector<long_t>(chain.begin() + 1, chain.begin() + cut));
+    all.clear();
+    index.below(chain.front(), true, all);
+    EXPECT_EQ(all.size(), std::size_t{cut - 1});
+
+    index.remove(chain.front());
+    EXPECT_TRUE(std::none_of(chain.begin(), chain.end(),
+                             [&](long_t h) { return index.contains(h); }));
+    EXPECT_TRUE(index.group(1).empty());
+}
+
 TEST(TreeIndex, HandlesAreNeverGivenAgain) {
     tree_index index;
     tap_data tap;

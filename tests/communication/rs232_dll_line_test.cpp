@@ -172,6 +172,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The begin-write header is acknowledged only after the time-out; the reset that the window then
+// sends is not acknowledged at all, and must read as refused.
+TEST_F(Rs232LineTest, LateAcknowledgeNeverAnswersTheNextHeader) {
+    devicesim::DeviceOptions options;
+    options.lateAt = {1};
+    options.silentAt = {2};
+    auto& device = startSelector(options);
+    ASSERT_TRUE(line.open());
+    pb::array<char> answer;
+    ASSERT_TRUE(line.send(arrayOf("\xEE\x09\x01"), 3));
+    EXPECT_EQ(line.receive(answer, 255, 1), 0);
+    ASSERT_TRUE(device.waitForReceived(1, 5s));
+    ASSERT_TRUE(device.releaseLate(5s));
+    ASSERT_TRUE(line.send(arrayOf("\xEF\x08\x01"), 3));
+    EXPECT_EQ(line.receive(answer, 255, 1), 0);
+    EXPECT_EQ(answer, (pb::array<char>{' '}));
+}
+
 TEST_F(Rs232LineTest, ReceiveStopsAfterTheEndByte) {
     auto& pty = startPty();
     ASSERT_TRUE(line.open());

@@ -208,6 +208,70 @@ TEST_F(addnode_ok, SwitchingASelectorInputOnSwitchesItsNeighbourOff) {
     EXPECT_EQ(boxes(), strings{});
 }
 
+// A module switched OFF must still be offered ON, and ON is written and shown.
+TEST_F(addnode_ok, ChangeStatusSwitchesAQuiveraModuleOffAndOnAgain) {
+    const auto node = tree.handle_of(2, 1);
+    for (const std::string& status : strings{"OFF", "ON"}) {
+        SCOPED_TRACE(status);
+        w_addnode& w = open(305, 2, 1);
+        ASSERT_TRUE(w.ddlb_status->isEnabled());
+        choose(*w.ddlb_status, status);
+        tree.calls.clear();
+        ok(w);
+        EXPECT_TRUE(w.is_closed());
+        EXPECT_EQ(boxes(), strings{});
+        EXPECT_EQ(stored("sys_status", 2, 1), status);
+        EXPECT_EQ(read(2, 1).status, status);
+        EXPECT_EQ(tree.calls,
+                  (strings{"finditem 2,1", "settapdata " + h(node) + " 2,1", "select " + h(node)}));
+        EXPECT_EQ(tree.tap_at(node).status, status);
+    }
+}
+
+// The base status of an inserted input is the status it is inserted with, never the base status
+// of the selected input that the window copied.
+TEST_F(addnode_ok, AnInsertedInputTakesItsBaseStatusFromItsStatus) {
+    struct {
+        const char* name;
+        double parm;
+        long g, t; // the selected input
+        std::function<void(w_addnode&)> edit;
+        long new_g, new_t;
+        std::string status;
+    } const cases[] = {
+        {"add a selector input switched ON beside one that returns to OFF", 401, 10, 1,
+         [](w_addnode& w) {
+             type_into(*w.sle_group, "12");
+             choose(*w.ddlb_status, "ON");
+         },
+         12, 1, "ON"},
+        {"install an input OFF under a module that returns to ON", 202, 3, 1,
+         [](w_addnode& w) {
+             type_into(*w.sle_group, "40");
+             choose(*w.ddlb_status, "OFF");
+         },
+         40, 1, "OFF"},
+        {"insert a connected selector under a module that returns to ON", 206, 3, 1,
+         [](w_addnode& w) { type_into(*w.sle_group, "41"); }, 41, 16, "OFF"},
+    };
+    connection_mode = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(read(c.g, c.t).base_status, c.status) << "the copy would pass unnoticed";
+        w_addnode& w = open(c.parm, c.g, c.t);
+        c.edit(w);
+        ok(w);
+        EXPECT_TRUE(w.is_closed());
+        EXPECT_EQ(boxes(), strings{});
+        EXPECT_EQ(stored("sys_status", c.new_g, c.new_t), c.status);
+        EXPECT_EQ(stored("base_status", c.new_g, c.new_t), c.status);
+        EXPECT_EQ(read(c.new_g, c.new_t).base_status, c.status);
+        const auto node = tree.handle_of(c.new_g, c.new_t);
+        ASSERT_GT(node, 0);
+        EXPECT_EQ(tree.tap_at(node).base_status, c.status);
+    }
+}
+
 TEST_F(addnode_ok, ModifyWritesTheRowAndRewritesTheNode) {
     const auto node = tree.handle_of(30, 1);
     w_addnode& w = open(403, 30, 1);

@@ -1,4 +1,5 @@
-// The installed program on a test network, with no build folder on any path.
+// The installed program on a test network, from a moved prefix, with no build folder and no
+// library path.
 #include "install_support.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ TEST(Installed, CommandLineBindsTheInstalledSerialLibrary) {
     const auto r = run(in_clean_environment(quoted(OPEN_COMMAND_LINE) + " " + quoted(prefix()) +
                                             " " + quoted(net.ini_path())));
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_EQ(r.output, prefix() + LIB "/libvaxel9.so\n");
+    EXPECT_EQ(r.output, prefix() + PKGLIB "/libvaxel9.so\n");
 }
 
 } // namespace

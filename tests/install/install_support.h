@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <sys/wait.h>
 
-// The installed folders, each as "/" and its path under the prefix.
+// The installed folders, each as "/" and its path under the prefix: the public library folder
+// and the project's own folder in it.
 #define BIN "/" INSTALL_BINDIR
 #define LIB "/" INSTALL_LIBDIR
+#define PKGLIB LIB "/tapmanager"
 #define DATA "/" INSTALL_DATADIR "/tapmanager"
 
 namespace install_testing {
@@ -36,14 +38,19 @@ inline run_result run(const std::string& command) {
 
 inline std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
-// Installs once per process; the prefix goes with the scratch folder.
+// Installs once per process and moves the installed tree elsewhere, as a packager's staging
+// folder is moved: nothing may name the folder it was installed into. The prefix goes with the
+// scratch folder.
 inline const std::string& prefix() {
     static const std::string p = [] {
-        const std::string dir = scratch_dir() + "/prefix";
+        const std::string staged = scratch_dir() + "/staged";
         const auto r = run(quoted(CMAKE_COMMAND) + " --install " + quoted(BUILD_DIR) +
-                           " --prefix " + quoted(dir));
+                           " --prefix " + quoted(staged));
         if (r.status != 0) throw std::runtime_error("cmake --install failed:\n" + r.output);
-        return dir;
+        const std::string moved = scratch_dir() + "/moved/prefix";
+        std::filesystem::create_directories(scratch_dir() + "/moved");
+        std::filesystem::rename(staged, moved);
+        return moved;
     }();
     return p;
 }

@@ -59,6 +59,14 @@ TEST_F(Profile, WritingKeepsEveryOtherLine) {
         {"new section at the end", "[A]\na=1", "B", "k", "v", "[A]\na=1\n[B]\nk=v\n"},
         {"keeps CRLF", "[A]\r\na=1\r\n", "A", "b", "2", "[A]\r\na=1\r\nb=2\r\n"},
         {"empty file", "", "S", "k", "v", "[S]\nk=v\n"},
+        {"new key after a last line without its end", "[A]\na=1", "A", "n", "v", "[A]\na=1\nn=v\n"},
+        {"new key after a last CRLF line without its end", "[A]\r\na=1", "A", "n", "v",
+         "[A]\r\na=1\r\nn=v\r\n"},
+        {"new key after a last section header without its end", "[B]\nb=2\n[A]", "a", "n", "v",
+         "[B]\nb=2\n[A]\nn=v\n"},
+        {"new key before a last comment without its end", "[A]\na=1\n; end", "A", "n", "v",
+         "[A]\na=1\nn=v\n; end"},
+        {"replaced last line keeps having no end", "[A]\na=1", "A", "a", "2", "[A]\na=2"},
     };
     for (const auto& c : cases) {
         write(c.before);

@@ -74,6 +74,33 @@ QByteArray Rows(const BmpSpec& layout, const PixelIndex& pixel) {
 
 } // namespace
 
+const std::vector<UndrawableKind>& UndrawableKinds() {
+    static const std::vector<UndrawableKind> kinds = [] {
+        const auto kind = [](const char* name, std::uint16_t bitCount, std::uint32_t compression,
+                             bool core = false) {
+            BmpSpec layout;
+            layout.width = 8;
+            layout.height = 4;
+            layout.bitCount = bitCount;
+            layout.compression = compression;
+            layout.core = core;
+            return UndrawableKind{name, layout};
+        };
+        return std::vector<UndrawableKind>{kind("RunLengthEightBits", 8, 1),
+                                           kind("RunLengthFourBits", 4, 2),
+                                           kind("BitFieldsSixteenBits", 16, 3),
+                                           kind("BitFieldsThirtyTwoBits", 32, 3),
+                                           kind("EmbeddedJpeg", 24, 4),
+                                           kind("EmbeddedPng", 32, 5),
+                                           kind("TwoBitsPerPixel", 2, 0),
+                                           kind("SixtyFourBitsPerPixel", 64, 0),
+                                           kind("ThreeBitsPerPixel", 3, 0),
+                                           kind("FortyEightBitsPerPixel", 48, 0),
+                                           kind("CoreTwoBitsPerPixel", 2, 0, true)};
+    }();
+    return kinds;
+}
+
 QByteArray BuildBmp(const BmpSpec& layout, const QVector<QRgb>& table, const PixelIndex& pixel) {
     QByteArray info;
     if (layout.core) {

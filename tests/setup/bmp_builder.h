@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Builds .bmp file bytes: file header, a 40- or 12-byte info header, colour table, rows.
 struct BmpSpec {
@@ -31,6 +32,13 @@ using PixelIndex = std::function<std::uint32_t(int x, int y)>;
 // palette index, or 0xRRGGBB for 16, 24 and 32 bits.
 QByteArray BuildBmp(const BmpSpec& layout, const QVector<QRgb>& table = {},
                     const PixelIndex& pixel = {});
+
+// Layouts that the bitmap routines cannot draw, each 8 x 4 pixels, named for the kind.
+struct UndrawableKind {
+    const char* name;
+    BmpSpec layout;
+};
+const std::vector<UndrawableKind>& UndrawableKinds();
 
 // One image of an icon file: a square of one colour, 8 bits (a colour table of that one colour)
 // or 24 bits deep.

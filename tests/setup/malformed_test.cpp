@@ -129,21 +129,17 @@ TEST_P(RefusedBitmap, GivesANullHandle) {
 INSTANTIATE_TEST_SUITE_P(Table, RefusedBitmap, ::testing::ValuesIn(RefusedFiles()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OddBitmap, LayoutsThatCannotBeDrawnAreReadButPaintNothing) {
-    for (const std::uint16_t bits : {2, 3, 7, 12, 48}) {
-        CGlobalBlock block = ReadBmpBytes(BuildBmp(Spec(7, 3, bits)));
-        ASSERT_TRUE(block) << bits;
-        UseBitmap(block);
-    }
-    BmpSpec rle = Spec(7, 3, 8);
-    rle.compression = 1;
-    CGlobalBlock block = ReadBmpBytes(BuildBmp(rle));
-    ASSERT_TRUE(block);
-    QImage canvas(8, 8, QImage::Format_RGB32);
-    QPainter painter(&canvas);
-    CNavDC dc(painter);
-    EXPECT_FALSE(PaintBitmap(dc, RECT{0, 0, 7, 3}, block, RECT{0, 0, 7, 3}, nullptr));
+class UndrawableBitmap : public ::testing::TestWithParam<UndrawableKind> {};
+
+// Kept, such a bitmap would be given room in the window and drawn as nothing.
+TEST_P(UndrawableBitmap, GivesANullHandleLikeAnUnreadableOne) {
+    CGlobalBlock block = ReadBmpBytes(BuildBmp(GetParam().layout));
+    EXPECT_FALSE(block);
+    UseBitmap(block);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, UndrawableBitmap, ::testing::ValuesIn(UndrawableKinds()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OddBitmap, TopDownBitmapsAreReadAndPaintedWithinTheirRows) {
     for (const std::uint16_t bits : {1, 4, 8, 16, 24, 32}) {
@@ -287,7 +283,7 @@ TEST_F(MalformedText, BadPicturesInTheWindow) {
         EXPECT_FALSE(dlg->m_hLogo) << bad.name;
         EXPECT_FALSE(dlg->m_hBackground) << bad.name;
     }
-    cd.Write("hollent.bmp", BuildBmp(Spec(3, 2, 7)));
+    cd.Write("hollent.bmp", BuildBmp(Spec(3, 2, 8)));
     cd.Write("back.bmp", BuildBmp(Spec(1, 1, 1)));
     const auto dlg = Show();
     // The tabs, not the 2-pixel logo, set the top of the layout.

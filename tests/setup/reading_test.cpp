@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -132,11 +133,13 @@ TEST_F(ReadingTest, TextIsUtf8WhereValidElseWindows1252) {
     cd.Write("velmo.lng", QByteArray("<?lng\nFran\xc3\xa7"
                                      "ais\nSchlie\xdf"
                                      "en \x80\n") +
-                              "h\nico\nr\none.opt\n");
+                              "Caf\xe9\nico\nr\none.opt\n");
     const auto dlg = Open();
     ASSERT_EQ(dlg->m_nLanguages, 1);
     EXPECT_EQ(dlg->m_pLanguages[0].m_strTab, QString::fromUtf8("Français"));
     EXPECT_EQ(dlg->m_pLanguages[0].m_strTitle, QString::fromUtf8("Schließen €"));
+    // A line that ends in what could begin a UTF-8 sequence is not UTF-8 either.
+    EXPECT_EQ(dlg->m_pLanguages[0].m_strHeading, QString::fromUtf8("Café"));
 }
 
 struct IconCase {
@@ -365,6 +368,60 @@ INSTANTIATE_TEST_SUITE_P(
         CtrlZCase{"AloneOnTheLastLine", "\r\n\x1A"}, CtrlZCase{"GluedToTheLastLine", "\x1A"},
         CtrlZCase{"FollowedByALineEnd", "\r\n\x1A\r\n"}, CtrlZCase{"Twice", "\n\x1A\x1A"},
         CtrlZCase{"GroupAfterItIsNotRead", "\r\n\x1A\r\nTwo\r\nt\r\nh\r\ni\r\nr\r\none.opt\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BomCase {
+    const char* name;
+    QByteArray language; // the language file's bytes
+    QByteArray options;  // one.opt's bytes
+    const char* tab;     // the language's tab text, as UTF-8
+    const char* label;   // its button's label, as UTF-8
+};
+
+class ByteOrderMark : public ReadingTest, public ::testing::WithParamInterface<BomCase> {
+  protected:
+    // UTF-8 that keeps a leading mark, which QString::fromUtf8 would drop.
+    static QString Utf8(const char* text) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8.decode(QByteArray(text));
+    }
+};
+
+// Windows editors save UTF-8 with a byte-order mark; it is no part of the first line.
+TEST_P(ByteOrderMark, FileIsReadAsUtf8) {
+    cd.Write("velmo.lng", GetParam().language);
+    cd.Write("one.opt", GetParam().options);
+    const auto dlg = Open();
+    ASSERT_EQ(dlg->m_nLanguages, 1);
+    const CNavLanguage& lang = dlg->m_pLanguages[0];
+    EXPECT_EQ(lang.m_strTab, Utf8(GetParam().tab));
+    EXPECT_EQ(lang.m_strOptionFile, "one.opt");
+    ASSERT_EQ(lang.m_nButtons, 1);
+    EXPECT_EQ(lang.m_pButtons[0].m_strIconNormal, "EXITDOWN");
+    EXPECT_EQ(lang.m_pButtons[0].m_strLabel, Utf8(GetParam().label));
+}
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ByteOrderMark,
+    ::testing::Values(
+        BomCase{"BothFilesCrLf",
+                kBom + WindowsText(QStringList{"<?lng"} + LanguageGroup("Fran\u00e7ais", "one.opt"),
+                                   "\r\n"),
+                kBom + WindowsText(QStringList{"<?opt"} + ButtonGroup("\u00dcber"), "\r\n"),
+                "Fran\u00e7ais", "\u00dcber"},
+        BomCase{"LanguageFileOnly", kBom + "<?lng\nOne\nt\nh\ni\nr\none.opt\n",
+                "<?opt\nEXITDOWN\nu\nA\np\na\nd\n", "One", "A"},
+        BomCase{"OptionFileOnly", "<?lng\nOne\nt\nh\ni\nr\none.opt\n",
+                kBom + "<?opt\nEXITDOWN\nu\nA\np\na\nd\n", "One", "A"},
+        // Declared UTF-8, a byte that is not is shown as the replacement character, not taken
+        // for another code page.
+        BomCase{"InvalidByteInAUtf8File", kBom + "<?lng\nGro\xdf\nt\nh\ni\nr\none.opt\n",
+                kBom + "<?opt\nEXITDOWN\nu\n\xe2\x82\xac\np\na\nd\n", "Gro\ufffd", "\u20ac"},
+        // Only the file's first bytes are a mark; one further on is text, as without a mark.
+        BomCase{"MarkInsideTheFileIsText", "<?lng\n\xEF\xBB\xBFOne\nt\nh\ni\nr\none.opt\n",
+                "<?opt\nEXITDOWN\nu\nA\np\na\nd\n", "\ufeffOne", "A"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NameCase {

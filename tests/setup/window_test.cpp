@@ -347,6 +347,40 @@ INSTANTIATE_TEST_SUITE_P(Table, Pictures,
                                            PictureCase{"TopDownMixed", true, 24, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class UndrawablePictures : public WindowTest,
+                           public ::testing::WithParamInterface<UndrawableKind> {};
+
+// A logo and a tile that cannot be drawn are left out: the window is laid out and painted as
+// without them, with no room kept for the logo and no tile row.
+TEST_P(UndrawablePictures, AreLeftOutOfTheWindow) {
+    BmpSpec logo = GetParam().layout;
+    logo.width = 560;
+    logo.height = 250;
+    cd.Write("hollent.bmp", BuildBmp(logo));
+    BmpSpec tile = GetParam().layout;
+    tile.width = 64;
+    tile.height = 40;
+    cd.Write("back.bmp", BuildBmp(tile));
+    const auto dlg = Show();
+    EXPECT_FALSE(dlg->m_hLogo);
+    EXPECT_EQ(dlg->m_pPalette, nullptr);
+    EXPECT_FALSE(dlg->m_hBackground);
+    const int tabHeight = QFontMetrics(CreateNavFont(15)).height();
+    EXPECT_EQ(dlg->m_yIcons, tabHeight + 3 + 6);
+    EXPECT_EQ(dlg->size(), QSize(572, dlg->m_yBottom));
+    const QImage image = Render(*dlg);
+    EXPECT_EQ(image.pixel(0, 0), kBand);
+    EXPECT_EQ(image.pixel(571, dlg->m_yIcons - 1), kBand);
+    EXPECT_EQ(
+        Count(image,
+              QRect(0, dlg->m_yDescription - 3, 572, dlg->m_yBottom - dlg->m_yDescription + 3),
+              [](QRgb c) { return c != kBand; }),
+        0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UndrawablePictures, ::testing::ValuesIn(UndrawableKinds()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class TabsOverLogo : public WindowTest, public ::testing::WithParamInterface<int> {};
 
 // Logo heights: 0 for none.

@@ -198,6 +198,8 @@ test_network::test_network(const std::optional<std::string>& data) {
     ini << "[Database]\ndbms=ODBC\nUserId=" << env("TAPMANAGER_TEST_PG_USER", "DBA")
         << "\nPassword=" << env("TAPMANAGER_TEST_PG_PASSWORD", "jzq") << "\nDatabase=" << dsn_
         << "\n";
+    // Tests that meet another connection's lock wait the shortest bound, not the default.
+    ini << "LockTimeout=1\n";
     ini.close();
     inifile = ini_path_;
     previous_messages_ = pb::set_message_service(&messages);

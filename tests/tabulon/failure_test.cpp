@@ -13,16 +13,6 @@ using tabulon::tap_data;
 
 namespace {
 
-using table_rows = std::vector<std::vector<std::optional<std::string>>>;
-
-// Every row as the row set shows it.
-std::vector<tap_data> rows_in_memory(db_adressable& db) {
-    std::vector<tap_data> out;
-    for (long r = 1; r <= db.gds_system_vmx->rowcount(); ++r)
-        db.extracttapdata(r, out.emplace_back());
-    return out;
-}
-
 // Writes that fail after the row set changed, on the demo network: whatever the failure, the
 // table and the row set afterwards hold what they held before, no transaction is left open and
 // the next write sends only itself.
@@ -289,6 +279,19 @@ INSTANTIATE_TEST_SUITE_P(Move, MoveStepFailure,
 // driver's text; a refusal without an error stays "not accepted".
 TEST_F(WriteFailure, DatabaseErrorsDuringTheUpdateAreReportedAsErrors) {
     const bool sqlite = current_backend() == backend::sqlite;
+    // Another installation declared the status column narrower than the program knows it.
+    if (sqlite) {
+        net.sql().exec("PRAGMA writable_schema = ON");
+        net.sql().exec("UPDATE sqlite_master SET sql = replace(sql, 'length(sys_status) <= 10', "
+                       "'length(sys_status) <= 5') WHERE name = 'system_vmx'");
+        const auto version = net.sql().value("PRAGMA schema_version").value_or("0");
+        net.sql().exec("PRAGMA schema_version = " + std::to_string(std::stol(version) + 1));
+        net.sql().exec("PRAGMA writable_schema = OFF");
+    } else {
+        net.sql().exec("ALTER TABLE system_vmx ALTER COLUMN sys_status TYPE VARCHAR(5)");
+    }
+    db.closedatabase();
+    ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
     if (sqlite)
         net.sql().exec("CREATE TRIGGER keep_20_7 BEFORE DELETE ON system_vmx WHEN "
                        "old.sys_group_no = 20 AND old.sys_tap_no = 7 BEGIN "
@@ -318,7 +321,7 @@ TEST_F(WriteFailure, DatabaseErrorsDuringTheUpdateAreReportedAsErrors) {
          [](db_adressable& db) {
              tap_data t;
              db.gettapdata(10, 2, t);
-             t.status = "ABCDEFGHIJK";
+             t.status = "ABCDEFG";
              t.changed = true;
              return long(db.settap(t));
          },
@@ -417,24 +420,33 @@ TEST_F(WriteFailure, RowsWrittenByOtherProgramsStayWritable) {
     }
 }
 
-// A text longer than the fetch buffer would be written back cut off: the network is not opened.
-TEST_F(WriteFailure, TextLongerThanTheBufferIsAnError) {
+// A text longer than its column, stored by another program where the schema does not check
+// lengths, is read whole: the network opens, and the text is never written back shortened.
+TEST_F(WriteFailure, TextLongerThanItsColumnIsReadWholeAndKept) {
     if (current_backend() == backend::sqlite)
         net.sql().exec("PRAGMA ignore_check_constraints = ON");
     else
         net.sql().exec("ALTER TABLE system_vmx ALTER COLUMN user_field1 TYPE TEXT");
-    net.sql().exec("UPDATE system_vmx SET user_field1 = '" + std::string(3000, 'x') +
+    const std::string long_text = std::string(3000, 'x') + "end";
+    net.sql().exec("UPDATE system_vmx SET user_field1 = '" + long_text +
                    "' WHERE sys_group_no = 20 AND sys_tap_no = 3");
     db.closedatabase();
     db.messageactive(true);
     net.messages.shown.clear();
-    EXPECT_EQ(db.opendatabase(), -1);
-    EXPECT_NE(sqlca.SQLErrText.find("01004"), std::string::npos) << sqlca.SQLErrText;
-    EXPECT_NE(sqlca.SQLErrText.find("user_field1"), std::string::npos) << sqlca.SQLErrText;
-    ASSERT_EQ(net.messages.shown.size(), 1u);
-    EXPECT_EQ(net.messages.shown[0].title, "DataBase:  OpenDataBase");
-    EXPECT_EQ(db.gds_system_vmx, nullptr);
-    EXPECT_FALSE(sqlca.connected());
+    ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+    EXPECT_TRUE(net.messages.shown.empty());
+    EXPECT_EQ(db.totaltaps(), 69);
+    tap_data tap = read(20, 3);
+    EXPECT_EQ(tap.user_field1, long_text);
+
+    tap.couleur = "blue";
+    tap.changed = true;
+    EXPECT_EQ(db.settap(tap), 1) << sqlca.SQLErrText;
+    EXPECT_TRUE(db.set_on(tap));
+    EXPECT_FALSE(tap.changed) << sqlca.SQLErrText;
+    EXPECT_EQ(stored("couleur", 20, 3), "blue");
+    EXPECT_EQ(stored("user_field1", 20, 3), long_text) << "never written back shortened";
+    EXPECT_EQ(read(20, 3).user_field1, long_text);
 }
 
 // The server ends the program's connection between the opening and a write.

@@ -42,7 +42,17 @@ inline std::string input_row(const std::string& g, const std::string& t, const s
            ");\n";
 }
 
+using table_rows = std::vector<std::vector<std::optional<std::string>>>;
+
 namespace tabulon {
+
+// Every row as the row set shows it.
+inline std::vector<tap_data> rows_in_memory(db_adressable& db) {
+    std::vector<tap_data> out;
+    for (long r = 1; r <= db.gds_system_vmx->rowcount(); ++r)
+        db.extracttapdata(r, out.emplace_back());
+    return out;
+}
 
 // A new input of the type qvm under (1, 2), marked changed, for the insert tests.
 inline tap_data new_input(long g, long t) {

@@ -56,6 +56,7 @@ TEST_F(Status, SettersChangeAllowedTypesOnly) {
         {"module ATT", &db_adressable::set_att, 2, 1, true, "ATT"},
         {"module already OFF", &db_adressable::set_off, 3, 1, false, "OFF"},
         {"modulator ON", &db_adressable::set_on, 22, 1, false, "ON"},
+        {"module ON", &db_adressable::set_on, 3, 1, true, "ON"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -265,6 +265,43 @@ TEST_F(Writing, MoveGivesANewKeyAndReparentsTheChildren) {
     EXPECT_EQ(db.getchildrentap(12, 3, children), 32);
 }
 
+// The children follow the whole new key, whichever half of it changes.
+struct new_key {
+    const char* name;
+    long group_no, tap_no;
+};
+
+void PrintTo(const new_key& k, std::ostream* os) {
+    *os << k.name;
+}
+
+class MoveToNewKey : public Writing, public ::testing::WithParamInterface<new_key> {};
+
+TEST_P(MoveToNewKey, ReparentsTheChildrenUnderBothHalves) {
+    const auto& c = GetParam();
+    tap_data from = read(10, 3), to = from;
+    to.group_no = c.group_no;
+    to.tap_no = c.tap_no;
+    to.from_database = false;
+    ASSERT_EQ(db.movetap(from, to), 1) << sqlca.SQLErrText;
+    const std::string under_new_key = "parent_kyv_qvr_group_no = " + std::to_string(c.group_no) +
+                                      " AND parent_kyv_qvr_tap_no = " + std::to_string(c.tap_no);
+    EXPECT_EQ(count(under_new_key), "32");
+    EXPECT_EQ(count("parent_kyv_qvr_group_no = 10 AND parent_kyv_qvr_tap_no = 3"), "0");
+    pb::array<tap_data> children;
+    ASSERT_EQ(db.getchildrentap(c.group_no, c.tap_no, children), 32);
+    for (long i = 1; i <= 32; ++i) {
+        EXPECT_EQ(children[i].parent_group_no, c.group_no);
+        EXPECT_EQ(children[i].parent_tap_no, c.tap_no);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Move, MoveToNewKey,
+                         ::testing::Values(new_key{"NewGroupSameTapNumber", 12, 3},
+                                           new_key{"SameGroupNewTapNumber", 10, 40},
+                                           new_key{"NewGroupAndTapNumber", 12, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Writing, MoveKeepsAGivenName) {
     tap_data from = read(2, 1), to = from;
     to.group_no = 6;

@@ -27,7 +27,7 @@ tool_folder() {
 # A fresh case folder: home, XDG folders, data sources file, a folder of stand-ins first on PATH.
 # Stand-ins: dpkg-query reports the packages listed in $case/installed as installed; apt-get
 # records its arguments in $case/apt.log and fails as a locked package manager while
-# $case/apt.locked exists; id reports user $FAKE_UID when it is set.
+# $case/apt.locked exists (once only where $case/apt.freed_after_refusal exists too); id reports user $FAKE_UID when it is set.
 new_case() {
     case_dir=$scratch/$1
     mkdir -p "$case_dir/home" "$case_dir/data" "$case_dir/config" "$case_dir/fakes"
@@ -43,6 +43,7 @@ EOF
 if [ -e "$case_dir/apt.locked" ]; then
     echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)" >&2
     echo "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?" >&2
+    [ ! -e "$case_dir/apt.freed_after_refusal" ] || rm -f "$case_dir/apt.locked"
     exit 100
 fi
 echo "\$*" >> "$case_dir/apt.log"
@@ -201,10 +202,8 @@ EOF
 
 case_locked_package_manager_is_waited_for() {
     new_case lock_freed
-    touch "$case_dir/apt.locked"
-    (sleep 2; rm -f "$case_dir/apt.locked") &
+    touch "$case_dir/apt.locked" "$case_dir/apt.freed_after_refusal"
     setup_sh 'apt_lock_poll=1; install_packages sqlite3'
-    wait
     expect '[ $status -eq 0 ]'
     expect 'grep -q "waiting up to 5 minutes" "$case_dir/err"'
     expect '[ "$(grep -c "waiting up to" "$case_dir/err")" -eq 1 ]'

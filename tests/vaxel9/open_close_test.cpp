@@ -46,6 +46,8 @@ std::size_t threadCount() {
 // would otherwise cut short (its thread data then looks leaked).
 TEST_F(OpenCloseTest, CloseReturnsWhenTheLineThreadHasEnded) {
     startPty();
+    // What the process starts once, with its first thread, stays (a sanitizer's own thread).
+    ASSERT_EQ(lib.rs232Close(lib.rs232Open2("COM1", "NONE", 1, 8, 19200, 100)), 1);
     for (int round = 0; round < 30; ++round) {
         const std::size_t before = threadCount();
         const int32_t line = lib.rs232Open2("COM1", "NONE", 1, 8, 19200, 100);
@@ -65,6 +67,59 @@ TEST_F(OpenCloseTest, SecondOpenOfAnOpenPortIsRefusedAndTheFirstStays) {
     EXPECT_EQ(keep(lib.rs232Open2("COM2", "NONE", 1, 8, 19200, 100)), 0);
     EXPECT_EQ(lib.vaxel9SetTap(first, 16, 3, 2, 8, 1), 0);
 }
+
+// A symbolic link to a device, removed at the end.
+class DeviceLink {
+  public:
+    explicit DeviceLink(const std::string& device)
+        : path_(std::filesystem::temp_directory_path() /
+                ("vaxel9-link-" + std::to_string(getpid()))) {
+        remove();
+        std::filesystem::create_symlink(device, path_);
+    }
+    ~DeviceLink() { remove(); }
+    void remove() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    std::string path() const { return path_.string(); }
+
+  private:
+    std::filesystem::path path_;
+};
+
+struct OtherNameCase {
+    friend void PrintTo(const OtherNameCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    bool linkFirst;
+    // The link goes (as a device's links do when it is plugged again) while the line is open.
+    bool linkGoesWhileOpen;
+};
+
+const OtherNameCase otherNameCases[] = {
+    {"LinkThenDevice", true, false},
+    {"DeviceThenLink", false, false},
+    {"LinkGoneThenDevice", true, true},
+};
+
+class OtherNameTest : public LineFixture, public ::testing::WithParamInterface<OtherNameCase> {};
+
+// A port open under one name of its device is refused under another, and the first line stays.
+TEST_P(OtherNameTest, OpenPortIsRefusedUnderAnotherNameOfItsDevice) {
+    const OtherNameCase& c = GetParam();
+    const std::string device = startDevice({}).slavePath();
+    DeviceLink link(device);
+    pointPortAt("COM1", c.linkFirst ? link.path() : device);
+    pointPortAt("COM2", c.linkFirst ? device : link.path());
+    const int32_t first = openControlLine();
+    ASSERT_GE(first, 1);
+    if (c.linkGoesWhileOpen) link.remove();
+    EXPECT_EQ(keep(lib.rs232Open2("COM2", "NONE", 1, 8, 19200, 100)), 0);
+    EXPECT_EQ(lib.vaxel9SetTap(first, 16, 3, 2, 8, 1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OtherNameTest, ::testing::ValuesIn(otherNameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct OpenCase {
     friend void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }

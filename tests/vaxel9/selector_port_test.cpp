@@ -64,6 +64,24 @@ TEST_F(SelectorPortTest, SilentStepLeavesTheBlankAfterTheTimeOutThenTheResetIsHe
     EXPECT_EQ(static_cast<uint8_t>(answer), 0xFF);
 }
 
+// The acknowledge of the first header comes after the time-out, and the selector stays silent at
+// the reset that follows: the late byte must not pass for the reset's acknowledge.
+TEST_F(SelectorPortTest, LateAcknowledgeNeverAnswersTheNextStep) {
+    devicesim::DeviceOptions options;
+    options.lateAt = {1};
+    options.silentAt = {2};
+    auto& device = startSelector(options);
+    const int32_t line = openRawLine(200);
+    char answer = 0;
+    EXPECT_EQ(step(line, configurationUnits[0], answer), 0);
+    ASSERT_TRUE(device.waitForReceived(1, 5s));
+    ASSERT_TRUE(device.releaseLate(5s));
+    EXPECT_EQ(step(line, {0xEF, 0x08, 0x01}, answer), 0);
+    EXPECT_EQ(answer, ' ');
+    ASSERT_TRUE(device.waitForReceived(2, 5s));
+    EXPECT_EQ(device.received(), (std::vector<Bytes>{configurationUnits[0], {0xEF, 0x08, 0x01}}));
+}
+
 TEST_F(SelectorPortTest, OtherByteAtAStepIsReceivedAsIs) {
     devicesim::DeviceOptions options;
     options.answerAt[2] = {0x00};

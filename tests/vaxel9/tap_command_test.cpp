@@ -150,7 +150,7 @@ TEST_F(TapCommandTest, DeviceGoneBeforeAnsweringIsALineError) {
     EXPECT_EQ(lib.vaxel9SetTap(line, 16, 3, 0, 8, 1), VAXEL9_ERROR_LINE);
     EXPECT_EQ(lib.vaxel9SetTap(line, 16, 3, 1, 8, 1), VAXEL9_ERROR_LINE);
     EXPECT_LT(Clock::now() - started, 1000ms + slack);
-    EXPECT_TRUE(device.hungUp());
+    EXPECT_TRUE(device.waitForHangUp(5s));
     EXPECT_EQ(lib.vaxel9Close(line), 1);
 }
 

@@ -21,6 +21,9 @@ struct DeviceOptions {
     // Bytes sent instead of the normal answer: at every step, or at one step.
     std::optional<std::vector<uint8_t>> answer;
     std::map<int, std::vector<uint8_t>> answerAt;
+    // Steps whose answer is held back, as if the device were silent there, until the test lets
+    // it go (DeviceSimulator::releaseLate): an answer that comes after the line's time-out.
+    std::vector<int> lateAt;
     // The step at which the device closes the pseudo-terminal instead of answering; 0 never.
     int hangUpAt = 0;
 };

@@ -16,6 +16,9 @@ namespace {
 constexpr uint8_t acknowledge = 0xFF;
 constexpr uint8_t resetSlave = 0xEF;
 constexpr std::size_t headerSize = 3;
+// What the stop pipe carries.
+constexpr char stopRequest = 1;
+constexpr char releaseRequest = 2;
 
 std::string hexOf(const std::vector<uint8_t>& bytes) {
     std::string text;
@@ -47,8 +50,49 @@ void DeviceSimulator::start() {
 }
 
 void DeviceSimulator::stop() {
-    const char wake = 1;
-    [[maybe_unused]] const auto ignored = write(stopPipe_[1], &wake, 1);
+    [[maybe_unused]] const auto ignored = write(stopPipe_[1], &stopRequest, 1);
+}
+
+bool DeviceSimulator::releaseLate(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    const std::size_t wanted = ++releasesAsked_;
+    if (write(stopPipe_[1], &releaseRequest, 1) != 1) return false;
+    return changed_.wait_for(lock, limit, [&] { return releasesDone_ >= wanted; });
+}
+
+bool DeviceSimulator::takeRequests() {
+    std::array<char, 16> requests{};
+    ssize_t count = 0;
+    while ((count = read(stopPipe_[0], requests.data(), requests.size())) > 0) {
+        for (ssize_t i = 0; i < count; ++i) {
+            if (requests[i] != releaseRequest) return false;
+            sendHeld();
+        }
+    }
+    return true;
+}
+
+void DeviceSimulator::sendHeld() {
+    const std::vector<uint8_t> bytes = std::move(held_);
+    held_.clear();
+    const int before = std::max(pty_.pendingOnSlave(), 0);
+    transmit(bytes);
+    // The bytes pass through the terminal's buffers on the kernel's own time.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (pty_.pendingOnSlave() >= 0 &&
+           pty_.pendingOnSlave() < before + static_cast<int>(bytes.size()) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    {
+        std::lock_guard lock(mutex_);
+        ++releasesDone_;
+    }
+    changed_.notify_all();
+}
+
+bool DeviceSimulator::waitForHangUp(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return hungUp_.load(); });
 }
 
 void DeviceSimulator::run() {
@@ -58,7 +102,7 @@ void DeviceSimulator::run() {
             if (errno == EINTR) continue;
             return;
         }
-        if (fds[1].revents != 0) return;
+        if (fds[1].revents != 0 && !takeRequests()) return;
         if ((fds[0].revents & POLLIN) == 0) {
             if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
             continue;
@@ -142,7 +186,11 @@ bool DeviceSimulator::finishStep(const std::vector<uint8_t>& unit,
     if (step_ == options_.hangUpAt) {
         log("hang up");
         pty_.hangUp();
-        hungUp_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            hungUp_ = true;
+        }
+        changed_.notify_all();
         return false;
     }
     const bool silentHere = std::find(options_.silentAt.begin(), options_.silentAt.end(), step_) !=
@@ -155,6 +203,12 @@ bool DeviceSimulator::finishStep(const std::vector<uint8_t>& unit,
     const auto special = options_.answerAt.find(step_);
     const std::vector<uint8_t>& reply =
         special != options_.answerAt.end() ? special->second : options_.answer.value_or(normal);
+    if (std::find(options_.lateAt.begin(), options_.lateAt.end(), step_) !=
+        options_.lateAt.end()) {
+        log("late");
+        held_.insert(held_.end(), reply.begin(), reply.end());
+        return false;
+    }
     transmit(reply);
     return reply == normal;
 }

@@ -40,6 +40,11 @@ class DeviceSimulator {
     std::vector<vaxel9::TapCommand> commands() const;
     bool waitForReceived(std::size_t count, std::chrono::milliseconds limit) const;
     bool hungUp() const { return hungUp_; }
+    // The simulator's thread hangs up after the line under test can see it: wait for it.
+    bool waitForHangUp(std::chrono::milliseconds limit) const;
+    // Sends the answers held back at the late steps received so far; true once they wait in the
+    // input of the line under test, where its next read will find them.
+    bool releaseLate(std::chrono::milliseconds limit);
 
   private:
     void take(uint8_t byte);
@@ -49,6 +54,9 @@ class DeviceSimulator {
     bool finishStep(const std::vector<uint8_t>& unit, const std::vector<uint8_t>& normal,
                     const std::string& note);
     void transmit(const std::vector<uint8_t>& bytes);
+    // Reads what stop() and releaseLate() asked for; false when asked to stop.
+    bool takeRequests();
+    void sendHeld();
     void log(const std::string& line) const;
 
     DeviceOptions options_;
@@ -62,6 +70,11 @@ class DeviceSimulator {
     mutable std::condition_variable changed_;
     std::vector<std::vector<uint8_t>> received_;
     std::vector<vaxel9::TapCommand> commands_;
+    std::size_t releasesAsked_ = 0;
+    std::size_t releasesDone_ = 0;
+
+    // Only the simulator's thread uses these.
+    std::vector<uint8_t> held_;
 
     int step_ = 0;
     vaxel9::FrameScanner commandScanner_{vaxel9::commandStart, vaxel9::commandSize};

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -50,6 +51,11 @@ void Pty::hangUp() {
     if (master_ >= 0) close(master_);
     slave_ = -1;
     master_ = -1;
+}
+
+int Pty::pendingOnSlave() const {
+    int count = 0;
+    return slave_ >= 0 && ioctl(slave_, FIONREAD, &count) == 0 ? count : -1;
 }
 
 } // namespace devicesim

@@ -19,6 +19,8 @@ class Pty {
     bool isOpen() const { return master_ >= 0; }
     // The device disappears: the line on the slave side gets an error from now on.
     void hangUp();
+    // Bytes that wait to be read on the slave side; -1 once hung up.
+    int pendingOnSlave() const;
 
   private:
     int master_ = -1;

@@ -1,0 +1,372 @@
+#include "network_test.h"
+
+#include "platform/transaction.h"
+
+#include <sys/mount.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+using namespace testing_support;
+using tabulon::db_adressable;
+using tabulon::new_input;
+using tabulon::rows_in_memory;
+using tabulon::tap_data;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The attributes of an ODBC connection string, in order.
+std::vector<std::pair<std::string, std::string>> attributes(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, ';');)
+        if (auto eq = part.find('='); eq != std::string::npos)
+            out.emplace_back(part.substr(0, eq), part.substr(eq + 1));
+    return out;
+}
+
+// The program on a data source of the test's own over the test's database (or, with
+// `database_file`, another SQLite file), with driver attributes and INI keys of its own. The
+// test's second connection reads the same database.
+class OwnDataSource : public ::testing::Test {
+  protected:
+    void open_source(const std::string& extra_dsn_lines, const std::string& extra_ini_lines,
+                     const std::string& database_file = {}) {
+        const std::string dsn = "kyvown" + std::to_string(++sources);
+        std::ofstream odbc_ini(scratch_dir() + "/odbc.ini", std::ios::app);
+        odbc_ini << "[" << dsn << "]\n";
+        for (auto& [key, value] : attributes(net.connection_string())) {
+            if (key == "UID" || key == "PWD" || key == "Timeout") continue;
+            if (key == "Database" && !database_file.empty()) value = database_file;
+            odbc_ini << key << "=" << value << "\n";
+        }
+        odbc_ini << extra_dsn_lines;
+        odbc_ini.close();
+        connection = net.connection_string();
+        if (!database_file.empty())
+            connection = "Driver=SQLite3;Database=" + database_file + ";Timeout=2000";
+        std::string ini = read_file(net.ini_path());
+        ini.replace(ini.find("Database=" + net.dsn()), ("Database=" + net.dsn()).size(),
+                    "Database=" + dsn);
+        ini_path = scratch_dir() + "/" + dsn + ".ini";
+        std::ofstream(ini_path) << ini << extra_ini_lines;
+        inifile = ini_path;
+        second = std::make_unique<sql_session>(connection);
+    }
+    void TearDown() override {
+        db.closedatabase();
+        second.reset();
+    }
+
+    table_rows table() {
+        return second->rows("SELECT * FROM system_vmx ORDER BY sys_group_no, sys_tap_no");
+    }
+    std::string count(const std::string& where) {
+        return second->value("SELECT COUNT(*) FROM system_vmx WHERE " + where).value_or("?");
+    }
+    // Memory holds what the table holds, row for row.
+    void expect_memory_is_the_table() {
+        const auto saved = sqlca.saved_state();
+        auto rows = table();
+        auto mine = rows_in_memory(db);
+        EXPECT_EQ(mine.size(), rows.size()) << "memory has as many rows as the table";
+        for (const auto& row : rows) {
+            const long g = std::stol(row[0].value_or("-1")), t = std::stol(row[1].value_or("-1"));
+            tap_data tap;
+            ASSERT_EQ(db.gettapdata(g, t, tap), 1) << g << "," << t << " is in the table";
+            EXPECT_EQ(tap.client_alias.value_or(""), row[6].value_or("")) << g << "," << t;
+            EXPECT_EQ(tap.couleur.value_or(""), row[12].value_or("")) << g << "," << t;
+            EXPECT_EQ(tap.status.value_or(""), row[10].value_or("")) << g << "," << t;
+            EXPECT_EQ(tap.parent_group_no, std::stol(row[13].value_or("-1"))) << g << "," << t;
+            EXPECT_EQ(tap.parent_tap_no, std::stol(row[14].value_or("-1"))) << g << "," << t;
+        }
+        EXPECT_EQ(db.gds_system_vmx->modifiedcount(), 0);
+        EXPECT_EQ(db.gds_system_vmx->deletedcount(), 0);
+        sqlca.restore(saved);
+    }
+    void expect_no_open_transaction() {
+        if (current_backend() == backend::sqlite)
+            EXPECT_NO_THROW(second->exec("UPDATE system_vmx SET couleur = couleur WHERE "
+                                         "sys_group_no = -5"));
+        else
+            EXPECT_EQ(second->value("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                    "current_database() AND state LIKE 'idle in transaction%'"),
+                      "0");
+    }
+
+    test_network net;
+    db_adressable db;
+    std::string connection, ini_path;
+    std::unique_ptr<sql_session> second;
+    static inline int sources = 0;
+};
+
+// Every write path, each on an input of its own of the demo network, and what the table holds
+// when it was stored.
+struct write_case {
+    const char* name;
+    const char* title;
+    std::function<long(db_adressable&)> write;
+    const char* stored_where; // a condition met by one row once the write is stored
+    const char* rows_after;   // the table's row count once it is stored
+};
+
+const write_case write_cases[] = {
+    {"settap", "DataBase:  ModifyTapData",
+     [](db_adressable& db) {
+         tap_data t;
+         db.gettapdata(20, 2, t);
+         t.couleur = "settap";
+         t.changed = true;
+         return long(db.settap(t));
+     },
+     "sys_group_no = 20 AND sys_tap_no = 2 AND couleur = 'settap'", "70"},
+    {"modifytapdata", "DataBase:  ModifyTapData",
+     [](db_adressable& db) {
+         tap_data t;
+         db.extracttapdata(3, t);
+         t.couleur = "modifytapdata";
+         t.changed = true;
+         return long(db.modifytapdata(3, t));
+     },
+     "couleur = 'modifytapdata'", "70"},
+    {"inserttap", "DataBase:  ModifyTapData",
+     [](db_adressable& db) {
+         tap_data t = new_input(4, 1);
+         return long(db.inserttap(t));
+     },
+     "sys_group_no = 4 AND sys_tap_no = 1", "71"},
+    {"deletetap", "DataBase:  DeleteTap",
+     [](db_adressable& db) {
+         tap_data t;
+         db.gettapdata(20, 7, t);
+         return long(db.deletetap(t));
+     },
+     "NOT EXISTS (SELECT 1 FROM system_vmx WHERE sys_group_no = 20 AND sys_tap_no = 7) AND "
+     "sys_group_no = 0 AND sys_tap_no = 0",
+     "69"},
+    {"movetap", "DataBase:  ModifyTapData",
+     [](db_adressable& db) {
+         tap_data from, to;
+         db.gettapdata(20, 8, from);
+         to = from;
+         to.group_no = 21;
+         to.tap_no = 9;
+         to.from_database = false;
+         return long(db.movetap(from, to));
+     },
+     "sys_group_no = 21 AND sys_tap_no = 9 AND NOT EXISTS (SELECT 1 FROM system_vmx WHERE "
+     "sys_group_no = 20 AND sys_tap_no = 8)",
+     "70"},
+    {"set_on", "DataBase:  ModifyTapData",
+     [](db_adressable& db) {
+         tap_data t;
+         db.gettapdata(20, 4, t);
+         return long(db.set_on(t) && !t.changed);
+     },
+     "sys_group_no = 20 AND sys_tap_no = 4 AND sys_status = 'ON'", "70"},
+};
+
+// The program's database on a small file system of the test's own, which then runs full.
+class FullDisk : public OwnDataSource {
+  protected:
+    void SetUp() override {
+        if (current_backend() != backend::sqlite)
+            GTEST_SKIP() << "a full disk is the embedded database's case";
+        mount_point = scratch_dir() + "/small-disk";
+        fs::create_directories(mount_point);
+        if (::mount("tapmanager-test", mount_point.c_str(), "tmpfs", 0, "size=1m") != 0)
+            GTEST_SKIP() << "no file system of the test's own can be mounted here";
+        mounted = true;
+        const std::string file = mount_point + "/network.db";
+        fs::copy_file(attributes(net.connection_string())[1].second, file);
+        open_source("", "", file);
+        ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+        db.messageactive(true);
+    }
+    void TearDown() override {
+        OwnDataSource::TearDown();
+        if (mounted) ::umount2(mount_point.c_str(), MNT_DETACH);
+    }
+    // Fills what is left of the file system.
+    void fill() {
+        std::ofstream filler(mount_point + "/filler", std::ios::binary);
+        const std::string block(512, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+               filler.flush()) {
+        }
+    }
+    void make_room() { fs::remove(mount_point + "/filler"); }
+
+    std::string mount_point;
+    bool mounted = false;
+};
+
+// Once a write found the disk full, the session is sound again: every later write answers
+// what the table then holds, memory agrees, and the database closes cleanly.
+TEST_F(FullDisk, EveryWriteAnswersWhatTheTableHoldsAfterwards) {
+    for (const auto& c : write_cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = table();
+        net.messages.shown.clear();
+        fill();
+        EXPECT_LT(c.write(db), 1) << "nothing could be stored";
+        make_room();
+        ASSERT_FALSE(net.messages.shown.empty());
+        EXPECT_EQ(net.messages.shown[0].title, c.title);
+        EXPECT_NE(net.messages.shown[0].text.find("full"), std::string::npos)
+            << net.messages.shown[0].text;
+        EXPECT_EQ(table(), before) << "the table holds what it held";
+        expect_memory_is_the_table();
+        expect_no_open_transaction();
+    }
+    for (const auto& c : write_cases) {
+        SCOPED_TRACE(std::string(c.name) + " with room again");
+        net.messages.shown.clear();
+        EXPECT_EQ(c.write(db), 1) << sqlca.SQLErrText;
+        EXPECT_TRUE(net.messages.shown.empty()) << net.messages.shown[0].text;
+        EXPECT_EQ(count(c.stored_where), "1");
+        expect_memory_is_the_table();
+        expect_no_open_transaction();
+    }
+    EXPECT_EQ(count("1 = 1"), "70") << "one insert, one delete, one move";
+    EXPECT_EQ(db.closedatabase(), 1) << sqlca.SQLErrText;
+}
+
+// An error that leaves the server's transaction aborted (the driver rolls nothing back by
+// itself): the next write of the session is not refused for it.
+TEST_F(OwnDataSource, AbortedTransactionIsNotCarriedIntoTheNextWrite) {
+    if (current_backend() != backend::postgresql)
+        GTEST_SKIP() << "the embedded database aborts no transaction";
+    open_source("Protocol=7.4-0\n", "");
+    ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+    db.messageactive(true);
+    const auto before = table();
+    tap_data twin = new_input(10, 2); // the key exists
+    EXPECT_EQ(db.inserttap(twin), -1);
+    ASSERT_EQ(net.messages.shown.size(), 1u);
+    EXPECT_NE(net.messages.shown[0].text.find("duplicate key"), std::string::npos);
+    EXPECT_EQ(table(), before);
+    expect_memory_is_the_table();
+    expect_no_open_transaction();
+    for (const auto& c : write_cases) {
+        SCOPED_TRACE(c.name);
+        net.messages.shown.clear();
+        EXPECT_EQ(c.write(db), 1) << sqlca.SQLErrText;
+        EXPECT_TRUE(net.messages.shown.empty()) << net.messages.shown[0].text;
+        EXPECT_EQ(count(c.stored_where), "1");
+        expect_memory_is_the_table();
+    }
+    EXPECT_EQ(db.closedatabase(), 1) << sqlca.SQLErrText;
+}
+
+// The server ends the program's connection: writes fail and say so, memory and table agree,
+// and the database still closes and opens again.
+TEST_F(OwnDataSource, KilledConnectionLeavesASessionThatCloses) {
+    if (current_backend() != backend::postgresql)
+        GTEST_SKIP() << "the embedded database has no server";
+    open_source("", "");
+    ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+    db.messageactive(true);
+    const auto before = table();
+    second->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                 "current_database() AND pid <> pg_backend_pid()");
+    for (const auto& c : write_cases) {
+        SCOPED_TRACE(c.name);
+        net.messages.shown.clear();
+        EXPECT_LT(c.write(db), 1);
+        ASSERT_FALSE(net.messages.shown.empty());
+        EXPECT_EQ(net.messages.shown[0].text.rfind("ERROR(", 0), 0u);
+        EXPECT_EQ(table(), before);
+        expect_memory_is_the_table();
+    }
+    EXPECT_EQ(db.closedatabase(), 1) << sqlca.SQLErrText;
+    ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+    EXPECT_EQ(write_cases[0].write(db), 1) << sqlca.SQLErrText;
+}
+
+// Another program holds a lock longer than the program's bound: reads and writes give up with
+// the database's text, leave nothing open and memory as the table; meanwhile the pointer is the
+// hourglass, and it is the arrow again afterwards. The data source itself would wait an hour.
+class LockHeld : public OwnDataSource {
+  protected:
+    void SetUp() override {
+        const bool sqlite = current_backend() == backend::sqlite;
+        open_source(sqlite ? "Timeout=3600000\n" : "", "");
+        pb::set_database_wait_hook([this](bool waiting) { waits.push_back(waiting); });
+    }
+    void TearDown() override {
+        pb::set_database_wait_hook({});
+        release();
+        OwnDataSource::TearDown();
+    }
+    // A second program writes without committing: its lock is held until released.
+    void hold() {
+        holder = std::make_unique<sql_session>(connection);
+        if (current_backend() == backend::sqlite) {
+            holder->exec("BEGIN EXCLUSIVE");
+        } else {
+            holder->exec("BEGIN");
+            holder->exec("LOCK TABLE system_vmx IN ACCESS EXCLUSIVE MODE");
+        }
+    }
+    void release() {
+        if (!holder) return;
+        holder->exec("ROLLBACK");
+        holder.reset();
+    }
+    std::string lock_text() const {
+        return current_backend() == backend::sqlite ? "locked" : "lock timeout";
+    }
+    std::unique_ptr<sql_session> holder;
+    std::vector<bool> waits;
+};
+
+TEST_F(LockHeld, WritesGiveUpWithTheDatabasesText) {
+    ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+    db.messageactive(true);
+    const auto before = table();
+    for (const auto& c : write_cases) {
+        SCOPED_TRACE(c.name);
+        net.messages.shown.clear();
+        waits.clear();
+        hold();
+        EXPECT_LT(c.write(db), 1);
+        release();
+        ASSERT_FALSE(net.messages.shown.empty());
+        EXPECT_EQ(net.messages.shown[0].title, c.title);
+        EXPECT_NE(net.messages.shown[0].text.find(lock_text()), std::string::npos)
+            << net.messages.shown[0].text;
+        EXPECT_EQ(waits.size() % 2, 0u) << "every wait ends";
+        ASSERT_FALSE(waits.empty()) << "the pointer showed the wait";
+        EXPECT_TRUE(waits.front());
+        EXPECT_EQ(table(), before);
+        expect_memory_is_the_table();
+        expect_no_open_transaction();
+    }
+    EXPECT_EQ(write_cases[0].write(db), 1) << "once the lock is gone " << sqlca.SQLErrText;
+    EXPECT_EQ(db.closedatabase(), 1);
+}
+
+TEST_F(LockHeld, OpeningGivesUpWithTheDatabasesText) {
+    db.messageactive(true);
+    hold();
+    EXPECT_EQ(db.opendatabase(), -1);
+    release();
+    ASSERT_EQ(net.messages.shown.size(), 1u);
+    EXPECT_EQ(net.messages.shown[0].title, "DataBase:  OpenDataBase");
+    EXPECT_NE(net.messages.shown[0].text.find(lock_text()), std::string::npos)
+        << net.messages.shown[0].text;
+    EXPECT_EQ(db.gds_system_vmx, nullptr);
+    EXPECT_FALSE(sqlca.connected()) << "nothing is left open";
+    ASSERT_FALSE(waits.empty());
+    EXPECT_EQ(waits.size() % 2, 0u);
+    ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+}
+
+} // namespace
