@@ -22,18 +22,6 @@ cell row_ref::operator[](int column) const {
     return cells_[column - 1].value();
 }
 
-std::optional<std::int64_t> row_ref::whole(int column) const {
-    return cells_[column - 1].whole();
-}
-
-// A number beyond the run time's long reads as no value rather than as another number.
-nlong row_ref::number(int column) const {
-    if (auto v = cells_[column - 1].whole())
-        if (*v >= std::numeric_limits<long_t>::min() && *v <= std::numeric_limits<long_t>::max())
-            return static_cast<long_t>(*v);
-    return std::nullopt;
-}
-
 nstring row_ref::text(int column) const {
     if (auto v = cells_[column - 1].text()) return std::string(*v);
     return std::nullopt;
