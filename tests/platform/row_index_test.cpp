@@ -1,4 +1,3 @@
-#include "platform/key_table.h"
 #include "platform/row_index.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +13,7 @@ namespace {
 using pb::index_key;
 using id = std::uint32_t;
 
-// The two tables of ids by key under one face: `ids` lists a key's ids in ascending order.
-// `key_of` gives the key that an id stands under now, which the open-addressed table reads.
+// The table of ids by key: `ids` lists a key's ids in ascending order.
 struct library_maps {
     pb::row_index table;
 
@@ -28,25 +26,6 @@ struct library_maps {
             const auto rest = table.rest(k);
             found.insert(found.end(), rest.begin(), rest.end());
         }
-        return found;
-    }
-    void clear() { table.clear(); }
-};
-
-// As long as the tree index keeps its groups in it.
-struct open_addressing {
-    pb::key_table table;
-
-    template <class KeyOf> void add(index_key k, id i, KeyOf key_of) { table.add(k, i, key_of); }
-    template <class KeyOf> void remove(index_key k, id i, KeyOf key_of) {
-        table.remove(k, i, key_of);
-    }
-    template <class KeyOf> std::vector<id> ids(index_key k, KeyOf key_of) const {
-        const auto at = table.find(k, key_of);
-        if (at == pb::key_table::npos) return {};
-        std::vector<id> found{table.front(at)};
-        const auto& rest = table.rest(at);
-        found.insert(found.end(), rest.begin(), rest.end());
         return found;
     }
     void clear() { table.clear(); }
@@ -107,7 +86,7 @@ template <class Table> struct fixture {
 };
 
 template <class Table> class IdsByKey : public ::testing::Test {};
-using tables = ::testing::Types<library_maps, open_addressing>;
+using tables = ::testing::Types<library_maps>;
 TYPED_TEST_SUITE(IdsByKey, tables);
 
 TYPED_TEST(IdsByKey, AgreeWithAMultimap) {
