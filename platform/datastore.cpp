@@ -1,7 +1,6 @@
 #include "platform/datastore.h"
 
-#include "platform/key_table.h"
-#include "platform/large_allocator.h"
+#include "platform/row_index.h"
 #include "platform/row_numbering.h"
 #include "platform/row_statements.h"
 #include "platform/runtime_error.h"
@@ -23,24 +22,12 @@ cell row_ref::operator[](int column) const {
     return cells_[column - 1].value();
 }
 
-std::optional<std::int64_t> row_ref::whole(int column) const {
-    return cells_[column - 1].whole();
-}
-
-// A number beyond the run time's long reads as no value rather than as another number.
-nlong row_ref::number(int column) const {
-    if (auto v = cells_[column - 1].whole())
-        if (*v >= std::numeric_limits<long_t>::min() && *v <= std::numeric_limits<long_t>::max())
-            return static_cast<long_t>(*v);
-    return std::nullopt;
-}
-
 nstring row_ref::text(int column) const {
     if (auto v = cells_[column - 1].text()) return std::string(*v);
     return std::nullopt;
 }
 
-struct datastore::cell_vector : std::vector<stored_cell, large_allocator<stored_cell>> {};
+struct datastore::cell_vector : std::vector<stored_cell> {};
 
 struct datastore::slot {
     std::unique_ptr<std::vector<stored_cell>> original; // as read, once a change is pending
@@ -55,11 +42,8 @@ struct datastore::slot {
 struct datastore::index_def {
     std::vector<int> columns;
     key_function key;
-    key_table ids;
+    row_index ids;
 
-    auto key_of(const datastore& ds) const {
-        return [this, &ds](std::size_t id) { return key(ds.row(id)); };
-    }
     bool covers(int column) const {
         return column == 0 || std::find(columns.begin(), columns.end(), column) != columns.end();
     }
@@ -118,7 +102,7 @@ const stored_cell* datastore::as_read(std::size_t id) const {
 }
 
 void datastore::add_row() {
-    if (slots_.size() >= key_table::id_limit)
+    if (slots_.size() >= row_index::id_limit)
         throw object_error("Too many rows in " + object_.name);
     cells_->resize(cells_->size() + width_);
     slots_.emplace_back();
@@ -233,7 +217,7 @@ void datastore::build_index(index_def& ix) {
     ix.ids.clear();
     for (std::size_t id = 0; id < slots_.size(); ++id)
         if (slots_[id].alive)
-            if (auto k = ix.key(row(id))) ix.ids.add(*k, id, ix.key_of(*this));
+            if (auto k = ix.key(row(id))) ix.ids.add(*k, static_cast<row_index::id>(id));
 }
 
 int datastore::add_index(std::vector<int> columns, key_function key) {
@@ -248,26 +232,22 @@ long_t datastore::find_indexed(int index, index_key key, long_t first, long_t la
     last = std::min(last, rowcount());
     if (first < 1) first = 1;
     if (first > last) return 0;
-    // The first row of the key is read to confirm it, and is mostly the row wanted.
-    const auto at = ix.ids.find(key, [&](std::size_t id) {
-        prefetch(id);
-        return ix.key(row(id));
-    });
-    if (at == key_table::npos) return 0;
-    const std::size_t front = ix.ids.front(at);
+    const auto lowest = ix.ids.front(key);
+    if (!lowest) return 0;
+    const std::size_t front = *lowest;
     const std::size_t from = id_of(first);
     long_t found = 0;
     // True when the search ends at this id: found, or past the last row.
     auto ends_at = [&](std::size_t id) {
         long_t r = row_of(id);
         if (r > last) return true;
-        if (id != front) prefetch(id);
+        prefetch(id);
         if (also && !is_true(also(row(id)))) return false;
         found = r;
         return true;
     };
     if (front >= from && ends_at(front)) return found;
-    const auto& rest = ix.ids.rest(at);
+    const auto rest = ix.ids.rest(key);
     for (auto id = std::lower_bound(rest.begin(), rest.end(), from); id != rest.end(); ++id)
         if (ends_at(*id)) return found;
     return 0;
@@ -287,13 +267,13 @@ void datastore::prefetch(std::size_t id) const {
 void datastore::index_insert(std::size_t id, int column) {
     for (auto& ix : indexes_)
         if (ix.covers(column))
-            if (auto k = ix.key(row(id))) ix.ids.add(*k, id, ix.key_of(*this));
+            if (auto k = ix.key(row(id))) ix.ids.add(*k, static_cast<row_index::id>(id));
 }
 
 void datastore::index_remove(std::size_t id, int column) {
     for (auto& ix : indexes_)
         if (ix.covers(column))
-            if (auto k = ix.key(row(id))) ix.ids.remove(*k, id, ix.key_of(*this));
+            if (auto k = ix.key(row(id))) ix.ids.remove(*k, static_cast<row_index::id>(id));
 }
 
 void datastore::rebuild_indexes() {

@@ -2,32 +2,45 @@
 
 #include "platform/row_statements.h"
 #include "platform/row_values.h"
+#include "platform/stored_cell.h"
 #include "platform/transaction.h"
 #include "platform/values.h"
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace pb {
 
-// How a row set holds one value in memory.
-class stored_cell;
 class row_numbering;
 
-// Read access to one row for search conditions.
+// Read access to one row for search conditions. Index keys read every row through it, so the
+// plain reads are inline.
 class row_ref {
   public:
     explicit row_ref(const stored_cell* cells) : cells_(cells) {}
     cell operator[](int column) const;
-    std::optional<std::int64_t> whole(int column) const;
-    nlong number(int column) const; // as the run time's long
+    std::optional<std::int64_t> whole(int column) const { return cells_[column - 1].whole(); }
+    // As the run time's long: a number beyond it reads as no value rather than as another.
+    nlong number(int column) const {
+        if (auto v = whole(column))
+            if (*v >= std::numeric_limits<long_t>::min() &&
+                *v <= std::numeric_limits<long_t>::max())
+                return static_cast<long_t>(*v);
+        return std::nullopt;
+    }
     nstring text(int column) const;
+    // Valid while the row stands as it is.
+    std::optional<std::string_view> text_view(int column) const {
+        return cells_[column - 1].text();
+    }
 
   private:
     const stored_cell* cells_;

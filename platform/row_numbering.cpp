@@ -3,21 +3,22 @@
 namespace pb {
 
 void row_numbering::push(int alive) {
-    tree_.push_back(0);
-    std::size_t i = tree_.size() - 1;
-    tree_[i] = alive + prefix(i - 1) - prefix(i - (i & (~i + 1)));
-    total_ += alive;
+    if (alive) live_.push_back(static_cast<std::uint32_t>(ids_));
+    ++ids_;
 }
 
 void row_numbering::add(std::size_t id, int delta) {
-    for (std::size_t i = id + 1; i < tree_.size(); i += i & (~i + 1))
-        tree_[i] += delta;
-    total_ += delta;
+    const auto at = std::lower_bound(live_.begin(), live_.end(), id);
+    const bool live = at != live_.end() && *at == id;
+    if (delta > 0 && !live)
+        live_.insert(at, static_cast<std::uint32_t>(id));
+    else if (delta < 0 && live)
+        live_.erase(at);
 }
 
 void row_numbering::clear() {
-    tree_.assign(1, 0);
-    total_ = 0;
+    live_.clear();
+    ids_ = 0;
 }
 
 } // namespace pb

@@ -2,13 +2,16 @@
 
 #include "platform/values.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace pb {
 
-// Row numbers of live rows over ids: a Fenwick tree of alive flags, so that numbering a row
-// and finding the row of a number cost O(log n) however many rows were deleted before it.
+// Row numbers of live rows over ids: the live ids in ascending order, so that the k-th row is
+// one read away and a row's number is a binary search. A death or a revival moves the ids
+// behind it, which costs far less than the database round trip that goes with it.
 class row_numbering {
   public:
     // Appends an id, live (1) or not (0).
@@ -19,31 +22,20 @@ class row_numbering {
 
     long_t prefix(std::size_t count) const { // live ids among the first `count`
         if (none_dead()) return static_cast<long_t>(count);
-        long_t s = 0;
-        for (std::size_t i = count; i > 0; i -= i & (~i + 1))
-            s += tree_[i];
-        return s;
+        return static_cast<long_t>(std::lower_bound(live_.begin(), live_.end(), count) -
+                                   live_.begin());
     }
     std::size_t select(long_t k) const { // id of the k-th live row, k from 1 to total()
-        if (none_dead()) return static_cast<std::size_t>(k - 1);
-        std::size_t pos = 0, step = 1;
-        while (step * 2 < tree_.size())
-            step *= 2;
-        for (; step > 0; step /= 2)
-            if (pos + step < tree_.size() && tree_[pos + step] < k) {
-                pos += step;
-                k -= tree_[pos];
-            }
-        return pos; // 1-based position pos + 1, id pos
+        return live_[static_cast<std::size_t>(k - 1)];
     }
-    long_t total() const { return total_; }
-    std::size_t size() const { return tree_.size() - 1; } // ids, live or not
+    long_t total() const { return static_cast<long_t>(live_.size()); }
+    std::size_t size() const { return ids_; } // ids, live or not
 
   private:
-    // Until a row dies, a row's number is its id plus one: no walk of the tree is needed.
-    bool none_dead() const { return static_cast<std::size_t>(total_) + 1 == tree_.size(); }
-    std::vector<long_t> tree_{0};
-    long_t total_ = 0;
+    // Until a row dies, a row's number is its id plus one.
+    bool none_dead() const { return live_.size() == ids_; }
+    std::vector<std::uint32_t> live_;
+    std::size_t ids_ = 0;
 };
 
 } // namespace pb

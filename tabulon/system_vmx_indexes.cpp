@@ -6,8 +6,10 @@ namespace tabulon::system_vmx_indexes {
 
 namespace {
 
+// As Pos(equipment_type,'kyv')>0, without a copy of the type: indexes ask it of every row.
 bool is_kyv_row(const pb::row_ref& r) {
-    return pb::is_true(pb::contains(r.text(col::equipment_type), "kyv"));
+    const auto type = r.text_view(col::equipment_type);
+    return type && type->find("kyv") != std::string_view::npos;
 }
 
 pb::datastore::key_function group_key(bool kyv_only) {

@@ -1,4 +1,4 @@
-#include "platform/key_table.h"
+#include "platform/row_index.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,28 @@
 namespace {
 
 using pb::index_key;
-using pb::key_table;
+using id = std::uint32_t;
 
-// The key table against a std::multimap of key to id over random additions, removals, moves
-// from key to key and clears: for every key, the same ids in ascending order, none for others.
+// The table of ids by key: `ids` lists a key's ids in ascending order.
+struct library_maps {
+    pb::row_index table;
+
+    template <class KeyOf> void add(index_key k, id i, KeyOf) { table.add(k, i); }
+    template <class KeyOf> void remove(index_key k, id i, KeyOf) { table.remove(k, i); }
+    template <class KeyOf> std::vector<id> ids(index_key k, KeyOf) const {
+        std::vector<id> found;
+        if (auto front = table.front(k)) {
+            found.push_back(*front);
+            const auto rest = table.rest(k);
+            found.insert(found.end(), rest.begin(), rest.end());
+        }
+        return found;
+    }
+    void clear() { table.clear(); }
+};
+
+// The table against a std::multimap of key to id over random additions, removals, moves from
+// key to key and clears: for every key, the same ids in ascending order, none for others.
 struct key_run {
     unsigned seed;
     std::size_t ids;
@@ -31,52 +49,47 @@ const key_run runs[] = {
     {15, 20000, 5000, 1, 60000},   // growth past many sizes
 };
 
-using oracle = std::multimap<std::pair<std::int64_t, std::int64_t>, key_table::id>;
+using oracle = std::multimap<std::pair<std::int64_t, std::int64_t>, id>;
 
-struct fixture {
-    key_table table;
+template <class Table> struct fixture {
+    Table table;
     oracle expected;
     std::vector<std::optional<index_key>> key_of_id;
 
     auto key_of() const {
-        return [this](std::size_t id) { return *key_of_id[id]; };
+        return [this](std::size_t i) { return *key_of_id[i]; };
     }
-    void add(std::size_t id, index_key k) {
-        table.add(k, id, key_of());
-        if (!key_of_id[id]) expected.emplace(std::pair{k.first, k.second}, key_table::id(id));
-        key_of_id[id] = k;
+    void add(std::size_t i, index_key k) {
+        table.add(k, static_cast<id>(i), key_of());
+        if (!key_of_id[i]) expected.emplace(std::pair{k.first, k.second}, static_cast<id>(i));
+        key_of_id[i] = k;
     }
-    void remove(std::size_t id) {
-        const auto k = *key_of_id[id];
-        table.remove(k, id, key_of());
+    void remove(std::size_t i) {
+        const auto k = *key_of_id[i];
+        table.remove(k, static_cast<id>(i), key_of());
         auto [from, to] = expected.equal_range({k.first, k.second});
         for (auto it = from; it != to; ++it)
-            if (it->second == id) {
+            if (it->second == i) {
                 expected.erase(it);
                 break;
             }
-        key_of_id[id].reset();
+        key_of_id[i].reset();
     }
     void check(index_key k) const {
         auto [from, to] = expected.equal_range({k.first, k.second});
-        std::vector<key_table::id> ids;
+        std::vector<id> ids;
         for (auto it = from; it != to; ++it)
             ids.push_back(it->second);
         std::sort(ids.begin(), ids.end());
-        const auto at = table.find(k, key_of());
-        if (ids.empty()) {
-            ASSERT_EQ(at, key_table::npos) << "key " << k.first << "/" << k.second;
-            return;
-        }
-        ASSERT_NE(at, key_table::npos) << "key " << k.first << "/" << k.second;
-        std::vector<key_table::id> found{table.front(at)};
-        const auto& rest = table.rest(at);
-        found.insert(found.end(), rest.begin(), rest.end());
-        ASSERT_EQ(found, ids) << "key " << k.first << "/" << k.second;
+        ASSERT_EQ(table.ids(k, key_of()), ids) << "key " << k.first << "/" << k.second;
     }
 };
 
-TEST(KeyTable, AgreesWithAMultimap) {
+template <class Table> class IdsByKey : public ::testing::Test {};
+using tables = ::testing::Types<library_maps>;
+TYPED_TEST_SUITE(IdsByKey, tables);
+
+TYPED_TEST(IdsByKey, AgreeWithAMultimap) {
     for (const auto& run : runs) {
         SCOPED_TRACE("seed " + std::to_string(run.seed));
         std::mt19937 rng(run.seed);
@@ -89,29 +102,29 @@ TEST(KeyTable, AgreesWithAMultimap) {
             auto f = first(rng);
             return index_key{percent(rng) < 10 ? -f - 1 : f, second(rng)};
         };
-        fixture f;
+        fixture<TypeParam> f;
         f.key_of_id.resize(run.ids);
         for (int op = 0; op < run.operations; ++op) {
-            const auto id = pick_id(rng);
+            const auto i = pick_id(rng);
             const int p = percent(rng);
             if (p == 0 && op % 13 == 0) {
                 f.table.clear();
                 f.expected.clear();
                 f.key_of_id.assign(run.ids, std::nullopt);
-            } else if (!f.key_of_id[id]) {
+            } else if (!f.key_of_id[i]) {
                 if (p < 5) {
                     // A row that the key does not hold changes nothing.
-                    f.table.remove(random_key(), id, f.key_of());
+                    f.table.remove(random_key(), static_cast<id>(i), f.key_of());
                 } else {
-                    f.add(id, random_key());
+                    f.add(i, random_key());
                 }
             } else if (p < 45) {
-                f.remove(id);
+                f.remove(i);
             } else if (p < 60) {
-                f.add(id, *f.key_of_id[id]); // once is enough
+                f.add(i, *f.key_of_id[i]); // once is enough
             } else {
-                f.remove(id);
-                f.add(id, random_key());
+                f.remove(i);
+                f.add(i, random_key());
             }
             if (op % 100 == 0 || op == run.operations - 1) {
                 for (int k = 0; k < 30; ++k)
