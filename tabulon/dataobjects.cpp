@@ -18,7 +18,7 @@ const pb::dataobject& d_system_vmx() {
         "d_system_vmx",
         "system_vmx",
         {number("sys_group_no", true), number("sys_tap_no", true), text("sys_tech_detail", 80),
-         number("sys_level"), number("sys_weight"), {"sys_up_date", pb::coltype::date, 0, false},
+         number("sys_level"), number("sys_weight"), {"sys_up_date", pb::coltype::day, 0, false},
          text("sys_alias1", 80), text("sys_alias2", 80), text("sys_alias3", 80),
          text("sys_address", 120), text("sys_status", 10), text("equipment_type", 10),
          text("couleur", 30), number("parent_kyv_qvr_group_no"), number("parent_kyv_qvr_tap_no"),

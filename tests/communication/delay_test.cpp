@@ -78,7 +78,7 @@ TEST_P(NoWait, ReturnsAtOnceWithoutShowingTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Times, NoWait,
                          ::testing::Values(no_wait_case{"Negative", -1.0},
                                            no_wait_case{"Zero", 0.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DelayTest, ClosingTheWindowEndsTheWaitEarly) {
     QTimer::singleShot(0, [] {

@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Move, MoveToNewKey,
                          ::testing::Values(new_key{"NewGroupSameTapNumber", 12, 3},
                                            new_key{"SameGroupNewTapNumber", 10, 40},
                                            new_key{"NewGroupAndTapNumber", 12, 5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Writing, MoveKeepsAGivenName) {
     tap_data from = read(2, 1), to = from;
