@@ -163,7 +163,7 @@ SQLRETURN parameters::bind(SQLHSTMT stmt) {
         SQLRETURN rc;
         if (p.fetched) {
             const SQLSMALLINT sqltype = p.type == coltype::decimal ? SQL_DECIMAL
-                                        : p.type == coltype::day  ? SQL_TYPE_TIMESTAMP
+                                        : p.type == coltype::day   ? SQL_TYPE_TIMESTAMP
                                                                    : SQL_VARCHAR;
             p.text.reserve(1);
             rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, sqltype,

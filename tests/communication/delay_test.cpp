@@ -98,8 +98,8 @@ TEST(DelayWindow, HasTheSizeOfItsWindowUnits) {
 TEST(DelayWindow, StandsAtItsPlaceInTheWindowsFace) {
     w_delay window;
     EXPECT_EQ(window.pos(), QPoint(235, 121));
-    for (const QWidget* w : {static_cast<const QWidget*>(&window),
-                             static_cast<const QWidget*>(window.st_delay)}) {
+    for (const QWidget* w :
+         {static_cast<const QWidget*>(&window), static_cast<const QWidget*>(window.st_delay)}) {
         EXPECT_EQ(w->backgroundRole(), QPalette::Button);
         EXPECT_TRUE(w->autoFillBackground());
     }

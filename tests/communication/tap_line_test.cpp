@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Line, BothLines,
                          ::testing::Values(line_kind::control_unit, line_kind::selector),
                          [](const auto& param_info) {
                              return param_info.param == line_kind::control_unit ? "ControlUnit"
-                                                                          : "Selector";
+                                                                                : "Selector";
                          });
 
 struct command_case {

@@ -409,7 +409,9 @@ TEST_P(TabsOverLogo, TabsLieInsideTheWindowAndTakeClicks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TabsOverLogo, ::testing::Values(0, 2, 10, 250),
-                         [](const auto& param_info) { return "Logo" + std::to_string(param_info.param); });
+                         [](const auto& param_info) {
+                             return "Logo" + std::to_string(param_info.param);
+                         });
 
 TEST_F(WindowTest, OwnTopLevelWindowForTheTaskBar) {
     // Another window of the application is active when the navigator is run.

@@ -273,7 +273,9 @@ TEST_P(MoveStepFailure, IsReported) {
 INSTANTIATE_TEST_SUITE_P(Move, MoveStepFailure,
                          ::testing::Values(move_step{"UPDATE", "0", "0"},
                                            move_step{"DELETE", "32", "1"}),
-                         [](const auto& param_info) { return std::string(param_info.param.blocked); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.blocked);
+                         });
 
 // Errors that the database reports while the update runs reach the caller as errors, with the
 // driver's text; a refusal without an error stays "not accepted".

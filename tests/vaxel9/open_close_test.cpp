@@ -37,7 +37,8 @@ TEST_F(OpenCloseTest, CloseTwiceAndUnknownHandlesFail) {
 
 std::size_t threadCount() {
     std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
         ++n;
     return n;
 }

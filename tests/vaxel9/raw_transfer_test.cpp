@@ -56,7 +56,9 @@ TEST_P(SendSizeTest, SendsTheFirstLengthBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SendSizeTest, ::testing::Values(3, 16, 17),
-                         [](const auto& param_info) { return std::to_string(param_info.param) + "Bytes"; });
+                         [](const auto& param_info) {
+                             return std::to_string(param_info.param) + "Bytes";
+                         });
 
 TEST_F(RawTransferTest, SendOfNothingOrOnABadLine) {
     auto& pty = startPty();
