@@ -85,11 +85,11 @@ pb::long_t rs232_dll::rs232send(pb::long_t idcomdev, const pb::array<char>& smes
     return send(idcomdev, bytes.data(), length);
 }
 
-pb::long_t rs232_dll::rs232open2(const std::string& comport, const std::string& parity,
+pb::long_t rs232_dll::rs232open2(const std::string& port_name, const std::string& parity,
                                  pb::long_t stop_bits, pb::long_t code_length, pb::long_t baud_rate,
                                  pb::long_t time_out) {
     return vaxel9_.entry<decltype(::rs232Open2)>("rs232Open2")(
-        comport.c_str(), parity.c_str(), stop_bits, code_length, baud_rate, time_out);
+        port_name.c_str(), parity.c_str(), stop_bits, code_length, baud_rate, time_out);
 }
 
 pb::long_t rs232_dll::comportused() const {

@@ -34,7 +34,9 @@ template <class T> T whole_number(const std::string& text) {
 
 } // namespace
 
-std::string String(long_t value) { return std::to_string(value); }
+std::string String(long_t value) {
+    return std::to_string(value);
+}
 
 std::string String(double value) {
     if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
@@ -49,9 +51,13 @@ nstring String(const nlong& value) {
     return String(*value);
 }
 
-std::int16_t Integer(const std::string& text) { return whole_number<std::int16_t>(text); }
+std::int16_t Integer(const std::string& text) {
+    return whole_number<std::int16_t>(text);
+}
 
-long_t Long(const std::string& text) { return whole_number<long_t>(text); }
+long_t Long(const std::string& text) {
+    return whole_number<long_t>(text);
+}
 
 double Real(const std::string& text) {
     auto t = trimmed(text);

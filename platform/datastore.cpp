@@ -317,7 +317,7 @@ long_t datastore::setitem(long_t r, int column, cell value) {
     if (!is_null(value)) {
         bool fits = (col.type == coltype::decimal && std::holds_alternative<std::int64_t>(value)) ||
                     (col.type == coltype::text && std::holds_alternative<std::string>(value)) ||
-                    (col.type == coltype::date && std::holds_alternative<date>(value));
+                    (col.type == coltype::day && std::holds_alternative<date>(value));
         if (!fits) return -1;
     }
     index_remove(id, column);
@@ -539,9 +539,9 @@ datastore::held datastore::reread_pending() {
         // The row under the key that the change gives it.
         std::optional<table_row> now;
         const fetched_text as_fetched_if_unchanged = [this, id](std::size_t column) {
-            const auto& slot = slots_[id];
+            const auto& row_slot = slots_[id];
             const bool changed =
-                slot.is_new || (slot.changed_columns & (std::uint64_t{1} << column));
+                row_slot.is_new || (row_slot.changed_columns & (std::uint64_t{1} << column));
             return changed ? nullptr : fetched_text_of(id, column);
         };
         if (!(readable = read_by_key(current, as_fetched_if_unchanged, now))) break;

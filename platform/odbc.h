@@ -11,7 +11,9 @@
 // connection only once it is disconnected, the environment only after its last connection.
 namespace pb::odbc {
 
-inline bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+inline bool succeeded(SQLRETURN rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
 
 struct diagnostic_record {
     std::string state; // SQLSTATE

@@ -163,7 +163,8 @@ int SetProfileString(const std::string& file, const std::string& section, const 
 
     auto insert_after = [&](std::size_t at, std::string text) {
         if (lines[at].ending.empty()) lines[at].ending = eol;
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at) + 1, line{std::move(text), eol});
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                     line{std::move(text), eol});
     };
     if (match) {
         lines[*match].text = new_line;
@@ -176,7 +177,8 @@ int SetProfileString(const std::string& file, const std::string& section, const 
     }
 
     std::string out;
-    for (const auto& l : lines) out += l.text + l.ending;
+    for (const auto& l : lines)
+        out += l.text + l.ending;
     QSaveFile f(QString::fromStdString(file));
     if (!f.open(QIODevice::WriteOnly)) return -1;
     if (f.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size())) {

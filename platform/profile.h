@@ -3,7 +3,8 @@
 #include <string>
 
 // INI files with the Windows profile rules: sections and keys case-insensitive, names and values
-// trimmed, quotes around a value dropped, ';' lines are comments, and a write changes one line only.
+// trimmed, quotes around a value dropped, ';' lines are comments, and a write changes one line
+// only.
 namespace pb {
 
 std::string ProfileString(const std::string& file, const std::string& section,

@@ -10,7 +10,7 @@
 // What the parts of a row set share: a table's columns, a column's value and an index's key.
 namespace pb {
 
-enum class coltype { decimal, text, date };
+enum class coltype { decimal, text, day }; // day: a calendar date
 
 struct column_def {
     std::string name;

@@ -63,7 +63,7 @@ bool store_fetched(stored_cell& out, const column_def& col, const char* text, SQ
             out.set_number(static_cast<std::int64_t>(std::llround(v)));
         return false;
     }
-    case coltype::date: {
+    case coltype::day: {
         int y = 0;
         unsigned m = 0, d = 0, year = 0;
         bool exact = true;
@@ -163,7 +163,7 @@ SQLRETURN parameters::bind(SQLHSTMT stmt) {
         SQLRETURN rc;
         if (p.fetched) {
             const SQLSMALLINT sqltype = p.type == coltype::decimal ? SQL_DECIMAL
-                                        : p.type == coltype::date  ? SQL_TYPE_TIMESTAMP
+                                        : p.type == coltype::day   ? SQL_TYPE_TIMESTAMP
                                                                    : SQL_VARCHAR;
             p.text.reserve(1);
             rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, sqltype,
@@ -173,8 +173,8 @@ SQLRETURN parameters::bind(SQLHSTMT stmt) {
             rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
                                   &p.number, 0, &p.indicator);
         } else {
-            auto sqltype = p.type == coltype::date ? SQL_TYPE_DATE : SQL_VARCHAR;
-            SQLULEN size = p.type == coltype::date ? 10 : std::max<std::size_t>(p.text.size(), 1);
+            auto sqltype = p.type == coltype::day ? SQL_TYPE_DATE : SQL_VARCHAR;
+            SQLULEN size = p.type == coltype::day ? 10 : std::max<std::size_t>(p.text.size(), 1);
             p.text.reserve(1);
             rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, sqltype, size, 0,
                                   p.text.data(), static_cast<SQLLEN>(p.text.size()), &p.indicator);

@@ -255,7 +255,11 @@ long_t transaction::end_transaction(SQLSMALLINT kind) {
     return SQLCode;
 }
 
-long_t transaction::commit() { return end_transaction(SQL_COMMIT); }
-long_t transaction::rollback() { return end_transaction(SQL_ROLLBACK); }
+long_t transaction::commit() {
+    return end_transaction(SQL_COMMIT);
+}
+long_t transaction::rollback() {
+    return end_transaction(SQL_ROLLBACK);
+}
 
 } // namespace pb

@@ -22,8 +22,12 @@ inline constexpr date default_date{std::chrono::year{1900}, std::chrono::month{1
                                    std::chrono::day{1}};
 
 // A condition is met only by true; its negation only by false.
-inline bool is_true(tribool b) { return b.has_value() && *b; }
-inline bool is_false(tribool b) { return b.has_value() && !*b; }
+inline bool is_true(tribool b) {
+    return b.has_value() && *b;
+}
+inline bool is_false(tribool b) {
+    return b.has_value() && !*b;
+}
 
 inline tribool operator_not(tribool b) {
     if (!b) return std::nullopt;

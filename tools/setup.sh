@@ -10,7 +10,7 @@ run_packages=(build-essential cmake ninja-build pkg-config
     unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3 libabsl-dev)
 # What the test suite, the benchmark and the fuzzers need besides.
 test_packages=(python3 postgresql libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev xvfb xdotool x11-utils openbox imagemagick)
+    clang libclang-rt-14-dev clang-format clang-tidy xvfb xdotool x11-utils openbox imagemagick)
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$top/build
@@ -151,7 +151,7 @@ main() {
         ;;
     test)
         install_packages "${run_packages[@]}" "${test_packages[@]}"
-        configure_build -DBUILD_TESTING=ON -DTAPMANAGER_SANITIZE=address,undefined
+        configure_build -DBUILD_TESTING=ON -DTAPMANAGER_SANITIZE=address,undefined -DTAPMANAGER_WARNINGS_AS_ERRORS=ON
         build_targets
         prepare_embedded_database
         run_test_suite "$@"

@@ -76,6 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  ":/pictures/about.bmp"},
                       frame_case{"Welcome", [] { return std::make_unique<w_welcome>(); },
                                  ":/pictures/welcome.bmp"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

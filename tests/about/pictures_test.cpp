@@ -44,8 +44,8 @@ TEST_P(Picture, IsAnUncompressed8BitBitmapOf471By471With256Colours) {
 
 INSTANTIATE_TEST_SUITE_P(Resources, Picture,
                          ::testing::Values(":/pictures/about.bmp", ":/pictures/welcome.bmp"),
-                         [](const auto& info) {
-                             return std::string(info.index == 0 ? "About" : "Welcome");
+                         [](const auto& param_info) {
+                             return std::string(param_info.index == 0 ? "About" : "Welcome");
                          });
 
 } // namespace

@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Positions, Centring,
                                            centring_case{"ExactlyAtTheEdge", -406, 3000, 2188, 1},
                                            centring_case{"JustInside", -405, 3000, 2188, 1},
                                            centring_case{"OneUnitIn", -404, 3000, 2188, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class About : public gui_fixture {
   protected:

@@ -389,7 +389,7 @@ TEST_P(DeleteTap, RemovesTheSubInputsFromDatabaseAndTree) {
 INSTANTIATE_TEST_SUITE_P(Cases, DeleteTap,
                          ::testing::Values(delete_case{"InputAndSubInputs", false},
                                            delete_case{"SubInputsOnly", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(MainFrame, DeleteTapLeavesTheRootAndTreeOnlyInputsRows) {
     EXPECT_LT(frame->tv_deletetap(frame->root_item(), false), 1);
@@ -576,9 +576,9 @@ INSTANTIATE_TEST_SUITE_P(
                       root_item_case{"Insert Equipment...", true},
                       root_item_case{"Modify Equipment...", false},
                       root_item_case{"Configure Selector...", true}),
-    [](const auto& info) {
+    [](const auto& param_info) {
         std::string name;
-        for (char ch : std::string(info.param.path))
+        for (char ch : std::string(param_info.param.path))
             if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
         return name;
     });
@@ -727,90 +727,90 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TreeOperations,
     ::testing::Values(
         tree_case{"InsertUnderANodeNeverShown",
-                  [](TreeOperations& t) {
-                      const long_t parent = t.item(20, 5);
-                      ASSERT_EQ(t.item_of(parent), nullptr);
-                      auto tap = t.new_input(40, 1, 20, 5);
-                      ASSERT_EQ(t.db.inserttap(tap), 1);
-                      const long_t h = t.frame->tv_insertitem(parent, tap);
+                  [](TreeOperations& fixture) {
+                      const long_t parent = fixture.item(20, 5);
+                      ASSERT_EQ(fixture.item_of(parent), nullptr);
+                      auto tap = fixture.new_input(40, 1, 20, 5);
+                      ASSERT_EQ(fixture.db.inserttap(tap), 1);
+                      const long_t h = fixture.frame->tv_insertitem(parent, tap);
                       ASSERT_GE(h, 1);
-                      EXPECT_EQ(t.item(40, 1), h);
-                      EXPECT_EQ(t.children(parent, false), std::vector<long_t>{h});
-                      EXPECT_EQ(t.item_of(h), nullptr);
-                      t.frame->tv_selectitem(h);
-                      ASSERT_NE(t.item_of(h), nullptr);
-                      EXPECT_EQ(t.item_of(h)->text(0), "New");
-                      EXPECT_EQ(t.selected(), h);
+                      EXPECT_EQ(fixture.item(40, 1), h);
+                      EXPECT_EQ(fixture.children(parent, false), std::vector<long_t>{h});
+                      EXPECT_EQ(fixture.item_of(h), nullptr);
+                      fixture.frame->tv_selectitem(h);
+                      ASSERT_NE(fixture.item_of(h), nullptr);
+                      EXPECT_EQ(fixture.item_of(h)->text(0), "New");
+                      EXPECT_EQ(fixture.selected(), h);
                   }},
         tree_case{"SetDataOfAHiddenInput",
-                  [](TreeOperations& t) {
-                      const long_t h = t.item(20, 7);
-                      ASSERT_EQ(t.item_of(h), nullptr);
-                      auto tap = t.data(h);
+                  [](TreeOperations& fixture) {
+                      const long_t h = fixture.item(20, 7);
+                      ASSERT_EQ(fixture.item_of(h), nullptr);
+                      auto tap = fixture.data(h);
                       tap.client_alias = "Renamed";
                       tap.status = "ON";
                       tap.changed = true;
-                      ASSERT_EQ(t.db.settap(tap), 1);
-                      t.frame->tv_settapdata(h, tap);
-                      EXPECT_EQ(t.data(h).client_alias, "Renamed");
-                      EXPECT_EQ(t.frame->switched.size(), 1u);
-                      t.frame->tv_expanditem(t.item(10, 3));
-                      ASSERT_NE(t.item_of(h), nullptr);
-                      EXPECT_EQ(t.item_of(h)->text(0), "Renamed");
-                      EXPECT_EQ(t.item_of(h)->text(4), "ON");
+                      ASSERT_EQ(fixture.db.settap(tap), 1);
+                      fixture.frame->tv_settapdata(h, tap);
+                      EXPECT_EQ(fixture.data(h).client_alias, "Renamed");
+                      EXPECT_EQ(fixture.frame->switched.size(), 1u);
+                      fixture.frame->tv_expanditem(fixture.item(10, 3));
+                      ASSERT_NE(fixture.item_of(h), nullptr);
+                      EXPECT_EQ(fixture.item_of(h)->text(0), "Renamed");
+                      EXPECT_EQ(fixture.item_of(h)->text(4), "ON");
                   }},
         tree_case{"DeleteASubtreePartlyShown",
-                  [](TreeOperations& t) {
+                  [](TreeOperations& fixture) {
                       // The path to one selector port is shown, its neighbours are not.
-                      t.frame->tv_selectitem(t.item(20, 5));
-                      ASSERT_NE(t.item_of(t.item(10, 3)), nullptr);
-                      ASSERT_EQ(t.item_of(t.item(20, 5))->childCount(), 0);
-                      const long_t module = t.item(2, 1);
-                      EXPECT_EQ(t.frame->tv_deletetap(module, false), 1);
-                      EXPECT_LT(t.item(2, 1), 1);
-                      EXPECT_LT(t.item(10, 0), 1);
-                      EXPECT_LT(t.item(20, 0), 1);
-                      EXPECT_EQ(t.selected(), t.item(1, 1));
-                      EXPECT_EQ(applicationcurrentitem, t.item(1, 1));
-                      EXPECT_TRUE(t.children(t.item(1, 1), true).empty());
+                      fixture.frame->tv_selectitem(fixture.item(20, 5));
+                      ASSERT_NE(fixture.item_of(fixture.item(10, 3)), nullptr);
+                      ASSERT_EQ(fixture.item_of(fixture.item(20, 5))->childCount(), 0);
+                      const long_t module = fixture.item(2, 1);
+                      EXPECT_EQ(fixture.frame->tv_deletetap(module, false), 1);
+                      EXPECT_LT(fixture.item(2, 1), 1);
+                      EXPECT_LT(fixture.item(10, 0), 1);
+                      EXPECT_LT(fixture.item(20, 0), 1);
+                      EXPECT_EQ(fixture.selected(), fixture.item(1, 1));
+                      EXPECT_EQ(applicationcurrentitem, fixture.item(1, 1));
+                      EXPECT_TRUE(fixture.children(fixture.item(1, 1), true).empty());
                   }},
         tree_case{"FindAnInputNeverShown",
-                  [](TreeOperations& t) {
-                      const long_t h = t.item(20, 17);
+                  [](TreeOperations& fixture) {
+                      const long_t h = fixture.item(20, 17);
                       ASSERT_GE(h, 1);
-                      EXPECT_EQ(t.item_of(h), nullptr);
+                      EXPECT_EQ(fixture.item_of(h), nullptr);
                       tap_data stored;
-                      ASSERT_EQ(t.db.gettapdata(20, 17, stored), 1);
+                      ASSERT_EQ(fixture.db.gettapdata(20, 17, stored), 1);
                       stored.tree_item = h;
-                      EXPECT_EQ(t.data(h), stored);
+                      EXPECT_EQ(fixture.data(h), stored);
                       pb::array<long_t> port;
-                      EXPECT_EQ(t.frame->tv_getkyvtap(h, port), 32);
+                      EXPECT_EQ(fixture.frame->tv_getkyvtap(h, port), 32);
                       EXPECT_EQ(port[17], h);
-                      EXPECT_EQ(t.item_of(h), nullptr) << "answering shows nothing";
+                      EXPECT_EQ(fixture.item_of(h), nullptr) << "answering shows nothing";
                   }},
         tree_case{"ExpandAfterChanges",
-                  [](TreeOperations& t) {
-                      const long_t port = t.item(20, 9);
-                      auto tap = t.new_input(41, 1, 20, 9);
-                      ASSERT_EQ(t.db.inserttap(tap), 1);
-                      const long_t added = t.frame->tv_insertitem(port, tap);
-                      auto renamed = t.data(port);
+                  [](TreeOperations& fixture) {
+                      const long_t port = fixture.item(20, 9);
+                      auto tap = fixture.new_input(41, 1, 20, 9);
+                      ASSERT_EQ(fixture.db.inserttap(tap), 1);
+                      const long_t added = fixture.frame->tv_insertitem(port, tap);
+                      auto renamed = fixture.data(port);
                       renamed.client_alias = "Port nine";
                       renamed.changed = true;
-                      ASSERT_EQ(t.db.settap(renamed), 1);
-                      t.frame->tv_settapdata(port, renamed);
-                      EXPECT_EQ(t.frame->tv_deletetap(t.item(20, 10), false), 1);
-                      ASSERT_EQ(t.item_of(port), nullptr);
-                      t.frame->tv_expanditem(port);
-                      ASSERT_NE(t.item_of(port), nullptr);
-                      EXPECT_TRUE(t.item_of(port)->isExpanded());
-                      EXPECT_EQ(t.item_of(port)->text(0), "Port nine");
-                      ASSERT_EQ(t.item_of(port)->childCount(), 1);
-                      EXPECT_EQ(t.item_of(port)->child(0)->data(0, Qt::UserRole).toLongLong(),
+                      ASSERT_EQ(fixture.db.settap(renamed), 1);
+                      fixture.frame->tv_settapdata(port, renamed);
+                      EXPECT_EQ(fixture.frame->tv_deletetap(fixture.item(20, 10), false), 1);
+                      ASSERT_EQ(fixture.item_of(port), nullptr);
+                      fixture.frame->tv_expanditem(port);
+                      ASSERT_NE(fixture.item_of(port), nullptr);
+                      EXPECT_TRUE(fixture.item_of(port)->isExpanded());
+                      EXPECT_EQ(fixture.item_of(port)->text(0), "Port nine");
+                      ASSERT_EQ(fixture.item_of(port)->childCount(), 1);
+                      EXPECT_EQ(fixture.item_of(port)->child(0)->data(0, Qt::UserRole).toLongLong(),
                                 added);
-                      EXPECT_EQ(t.item_of(t.item(10, 3))->childCount(), 31);
+                      EXPECT_EQ(fixture.item_of(fixture.item(10, 3))->childCount(), 31);
                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The handles that the editing windows hold, under random inserts, changes, deletions, openings
 // and selections: each keeps naming its node, a removed one names nothing, and the tree and

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(rename_case{"ByTab", leaving::tab},
                       rename_case{"ByClickingElsewhere", leaving::click_elsewhere},
                       rename_case{"ByEnterOnTheDefaultButton", leaving::enter}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The about picture inside its 1-pixel frame, as it reaches the screen; a click closes it.
 TEST_F(OperatorDisplay, AboutPictureSitsWholeInsideItsFrame) {

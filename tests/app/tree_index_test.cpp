@@ -473,8 +473,8 @@ TEST(TreeIndex, WalksAndRemovesAChainOfAHundredThousandInputs) {
     EXPECT_EQ(all.size(), std::size_t{cut - 1});
 
     index.remove(chain.front());
-    EXPECT_TRUE(std::none_of(chain.begin(), chain.end(),
-                             [&](long_t h) { return index.contains(h); }));
+    EXPECT_TRUE(
+        std::none_of(chain.begin(), chain.end(), [&](long_t h) { return index.contains(h); }));
     EXPECT_TRUE(index.group(1).empty());
 }
 

@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                    control(&w_addnode::ddlb_equipment_type)},
         focus_case{"ModifyEquipment", make<w_addnode>(), 207,
                    control(&w_addnode::ddlb_equipment_type)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // What the operator meets: Down at once changes the list that has the focus.
 TEST_F(WindowFocus, DownChangesThePortAtOnce) {

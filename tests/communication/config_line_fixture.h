@@ -12,10 +12,10 @@
 
 // Bytes as a char array from element 1.
 inline pb::array<char> arrayOf(const std::string& bytes) {
-    pb::array<char> message;
+    pb::array<char> chars;
     for (std::size_t i = 0; i < bytes.size(); ++i)
-        message.set(static_cast<pb::long_t>(i + 1), bytes[i]);
-    return message;
+        chars.set(static_cast<pb::long_t>(i + 1), bytes[i]);
+    return chars;
 }
 
 // The configuration port on "COM1" with a 500 ms time-out, through a test INI file named by

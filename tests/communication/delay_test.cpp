@@ -78,7 +78,7 @@ TEST_P(NoWait, ReturnsAtOnceWithoutShowingTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Times, NoWait,
                          ::testing::Values(no_wait_case{"Negative", -1.0},
                                            no_wait_case{"Zero", 0.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DelayTest, ClosingTheWindowEndsTheWaitEarly) {
     QTimer::singleShot(0, [] {
@@ -98,8 +98,8 @@ TEST(DelayWindow, HasTheSizeOfItsWindowUnits) {
 TEST(DelayWindow, StandsAtItsPlaceInTheWindowsFace) {
     w_delay window;
     EXPECT_EQ(window.pos(), QPoint(235, 121));
-    for (const QWidget* w : {static_cast<const QWidget*>(&window),
-                             static_cast<const QWidget*>(window.st_delay)}) {
+    for (const QWidget* w :
+         {static_cast<const QWidget*>(&window), static_cast<const QWidget*>(window.st_delay)}) {
         EXPECT_EQ(w->backgroundRole(), QPalette::Button);
         EXPECT_TRUE(w->autoFillBackground());
     }

@@ -32,6 +32,6 @@ INSTANTIATE_TEST_SUITE_P(
         hex_case{"LettersAreUpperCase", 171, "AB"}, hex_case{"ByteMaximum", 255, "FF"},
         hex_case{"AboveAByteClampsToFF", 256, "FF"},
         hex_case{"MostPositiveClampsToFF", std::numeric_limits<pb::long_t>::max(), "FF"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

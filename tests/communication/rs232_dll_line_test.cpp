@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("\xA0\x00\x00", 3),
                   "\xA0: 3\nA0 00 00 ",
                   {{0xA0, 0x00, 0x00}, {}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class ReceiveDump : public Rs232LineTest, public ::testing::WithParamInterface<dump_case> {};
 
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "ABCDEFGHIJKLMNOPQ",
                   "ABCDEFGHIJKLMNOPQ: 17\n41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 \n51 ",
                   {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The begin-write header is acknowledged only after the time-out; the reset that the window then
 // sends is not acknowledged at all, and must read as refused.

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         settings_case{"SixteenBitNumbersWrap",
                       "[ZUN KO]\nCOM_TIME_OUT=65636\n",
                       {"COM1", "NONE", 1, 8, 19200, 100}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Rs232StubTest, TimeOutWrittenForThePortIsUsedByTheNextOpen) {
     ASSERT_EQ(pb::SetProfileString(inifile, "ZUN KO", "COM_TIME_OUT", "40"), 1);
@@ -138,6 +138,6 @@ INSTANTIATE_TEST_SUITE_P(
     Binding, UnboundLibrary,
     ::testing::Values(unbound_case{"MissingLibrary", "/nonexistent/libvaxel9.so"},
                       unbound_case{"LibraryWithoutTheEntries", PLATFORM_LIBRARY}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         frame_case{"SelectorOffCarriesTapZero", false, "kyv16", "OFF",
                    "A5 01 08 00 0A 00 00 00 00 48"},
         frame_case{"SelectorAtt", false, "kyv16", "ATT", "A5 01 08 00 0A 00 03 01 00 44"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TapLineDeviceTest, DeviceRefusalIsShownWithItsCode) {
     devicesim::DeviceOptions options;

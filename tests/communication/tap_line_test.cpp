@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "",
                                 {"COM1", "NONE", 1, 8, 19200, 100},
                                 "KYV"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class BothLines : public TapLineTest, public ::testing::WithParamInterface<line_kind> {};
 
@@ -269,9 +269,9 @@ TEST_P(BothLines, UnboundLibraryIsAnErrorOfTheCallingFunction) {
 
 INSTANTIATE_TEST_SUITE_P(Line, BothLines,
                          ::testing::Values(line_kind::control_unit, line_kind::selector),
-                         [](const auto& info) {
-                             return info.param == line_kind::control_unit ? "ControlUnit"
-                                                                          : "Selector";
+                         [](const auto& param_info) {
+                             return param_info.param == line_kind::control_unit ? "ControlUnit"
+                                                                                : "Selector";
                          });
 
 struct command_case {
@@ -335,9 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
                      tap_command_call{3, 40000, 3, 2, 8, 1}, 0},
         command_case{"ControlUnitNullNumberIsNoNumber", cu,
                      [] {
-                         auto t = tapInput("kyv16", "FSK", "ON");
-                         t.group_no.reset();
-                         return t;
+                         auto no_group = tapInput("kyv16", "FSK", "ON");
+                         no_group.group_no.reset();
+                         return no_group;
                      }(),
                      tap_command_call{3, INT32_MIN, 3, 2, 8, 1}, 0},
         command_case{"SelectorOn", sel, tapInput("kyv32", "RS232", "ON", 20, 17),
@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                      std::nullopt, -2},
         command_case{"SelectorNullTypeIsNoRefusal", sel, tapInput(nullptr, "RS232", "ATT"),
                      tap_command_call{4, 10, 3, 1, 8, 0}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 enum class route { none, control_unit, selector };
 
@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandRouting,
                                            routing_case{"Passive", "PASSIVE", {no, no, no, no}},
                                            routing_case{"None", "none", {no, no, no, no}},
                                            routing_case{"Null", nullptr, {no, no, no, no}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TapLineTest, RoutingToAMissingLineIsAnObjectError) {
     const auto saved = std::make_tuple(fsk_mode_active, serialport_mode_active, nrvxport, kyvport);
@@ -472,6 +472,6 @@ INSTANTIATE_TEST_SUITE_P(Table, RoutingWithoutADatabaseObject,
                          ::testing::Values(asking_case{"NeitherMode", false, false, false},
                                            asking_case{"FskMode", true, false, true},
                                            asking_case{"SerialMode", false, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Sections, Ports,
                                                      "Port for Internal KYV Configuration",
                                                      "ZUN KO",
                                                      {"COM3", "9600", "NONE", "8", "1", "500"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Comport, WithoutAnIniFileOkCreatesItWithTheDefaults) {
     w_comport w;
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                       wrong_case{"BelowOneAfterCutting", 0.9}, wrong_case{"Negative", -1},
                       wrong_case{"BeyondALong", 4294967297.0},
                       wrong_case{"NotANumber", std::numeric_limits<double>::quiet_NaN()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct stored_case {
     const char* name;
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         stored_case{"TimeOutAbove32BitsIsKeptAsStored", "COM_TIME_OUT=99999999999", "COM_TIME_OUT",
                     "99999999999", "99999999999"},
         stored_case{"LargestTimeOut", "COM_TIME_OUT=32767", "COM_TIME_OUT", "32767", "32767"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Comport, ValueThatMatchesNoItemIsTakenOnlyAfterTheOpening) {
     write_ini("[KYV]\nCOM_PORT=COM9\nCOM_BAUD_RATE=57600\n");
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                       typed_case{"Largest16BitNumber", "32767", "32767", "32767"},
                       typed_case{"Above16BitsIsRefused", "32768", "100", "100"},
                       typed_case{"Above32BitsIsRefused", "99999999999", "100", "100"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Comport, EnterInTheTimeOutTakesItAndConfirms) {
     write_ini("[KYV]\nCOM_TIME_OUT=100\n");
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, Cancel,
                                                           QTest::keyClick(w.sle_timeout,
                                                                           Qt::Key_Escape);
                                                       }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Comport, EnterOnAListConfirms) {
     write_ini("");

@@ -48,7 +48,7 @@ TEST_P(ExternalSync, BothButtonsOnlyCloseAndTheNextOpeningStartsAgain) {
 INSTANTIATE_TEST_SUITE_P(Buttons, ExternalSync,
                          ::testing::Values(button_case{"Ok", &w_externalsync::cb_ok},
                                            button_case{"Cancel", &w_externalsync::cb_cancel}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ExternalSyncLayout, ControlsStandWhereTheirUnitsSay) {
     w_externalsync w;
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         left_text_case{"None", &w_externalsync::rb_none, "None"},
         left_text_case{"RaisingEdge", &w_externalsync::rb_raisingedge, "Raising Edge"},
         left_text_case{"FallingEdge", &w_externalsync::rb_fallingedge, "Falling Edge"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ExternalSyncTexts, AClickOnTheTextChoosesTheButton) {
     w_externalsync w;

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Periods, Opening,
                                            opening_case{"OneSecond", 1.0, "1000"},
                                            opening_case{"Shortest", 0.2, "200"},
                                            opening_case{"NotAPeriodAtAll", 1e30, "0"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct period_case {
     const char* name;
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       period_case{"LettersCountAsZero", "fast", false},
                       period_case{"WouldWrapTo200In16Bits", "65736", false},
                       period_case{"NegativeWouldWrapTo200In16Bits", "-65336", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct scanning_case {
     const char* name;
@@ -149,7 +149,7 @@ TEST_P(Scanning, RunningScanRestartsOnceAtTheNewPeriodBeforeTheFileIsWritten) {
 INSTANTIATE_TEST_SUITE_P(States, Scanning,
                          ::testing::Values(scanning_case{"Stopped", false, 0},
                                            scanning_case{"Running", true, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Period, RefusedWriteIsShownAndThePeriodStillRuns) {
     inifile = folder.filePath("missing/tapmanager.ini").toStdString();
@@ -216,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, Leaving,
                          ::testing::Values(leave_case{"CancelButton",
                                                       [](w_period& w) { w.cb_cancel->click(); }},
                                            leave_case{"CloseBox", [](w_period& w) { w.close(); }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Period, EscDoesNotCancel) {
     bool closed = true;

@@ -632,4 +632,4 @@ INSTANTIATE_TEST_SUITE_P(
                       root_case{"DeleteInput", 4, "GENERAL:  Delete Input"},
                       root_case{"ChangeStatus", 5, "GENERAL:  Change Status"},
                       root_case{"ModifyEquipment", 207, "TEST POINT SELECTOR:  Modify Equipment"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });

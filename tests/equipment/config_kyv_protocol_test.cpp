@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ResetAcknowledged", [](auto& p) { return p.reset(); }, 0, 0, 1, {bytesOf("EF 08 01")}},
         transaction_case{
             "ResetRefused", [](auto& p) { return p.reset(); }, 0, 1, -1, {bytesOf("EF 08 01")}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ConfigProtocolTest, ReadStopsAtTheFirstEndByteSoItsLastByteIsMissing) {
     startSelector();
@@ -259,6 +259,6 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    {0x3C, 0x00},
                    {0x26, 0x10, 0x00, 0x26, 0x10, 0x10, 0x00, 0x10, 0x00, 0x00, 0x10, 0x00}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                    CONTROL(w_config_kyv, sle_group), reach::tab, "OK", true},
         enter_case{"DeleteNodeOpensOnItsDefaultNo", window_kind::deletenode, 0, 30, 1,
                    opening_focus, reach::opening, "No", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 #undef CONTROL
 

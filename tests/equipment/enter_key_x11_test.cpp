@@ -90,18 +90,18 @@ TEST_P(EnterOnAList, ClosesTheWindowAsOk) {
     const auto& c = GetParam();
     pb::window& w = make(c.window, c.g, c.t);
     pb::dropdownlist* list = c.list(w);
-    std::string shown;
+    std::string list_text;
     bool focused = false;
     run(w, c.parm, [&] {
         focused = list->hasFocus();
-        shown = list->Text();
+        list_text = list->Text();
         ASSERT_TRUE(press("Return"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return w.is_closed(); }, limit_ms));
     });
     EXPECT_TRUE(focused) << "the window opens with the focus on the list";
     EXPECT_TRUE(w.is_closed());
     EXPECT_EQ(pressed, strings{"OK"});
-    expect_ok_result(c, w, shown);
+    expect_ok_result(c, w, list_text);
 }
 
 // In the open list Enter picks the item and the window stays open; the next Enter is OK, with
@@ -110,7 +110,7 @@ TEST_P(EnterOnAList, PicksTheItemInTheOpenListFirst) {
     const auto& c = GetParam();
     pb::window& w = make(c.window, c.g, c.t);
     pb::dropdownlist* list = c.list(w);
-    std::string shown;
+    std::string list_text;
     bool open_after_pick = false;
     run(w, c.parm, [&] {
         ASSERT_TRUE(list->hasFocus());
@@ -121,13 +121,13 @@ TEST_P(EnterOnAList, PicksTheItemInTheOpenListFirst) {
         ASSERT_TRUE(press("Return"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !list->view()->isVisible(); }, limit_ms))
             << "the list never closed";
-        shown = list->Text();
+        list_text = list->Text();
         open_after_pick = !w.is_closed();
         EXPECT_EQ(pressed, strings{});
         ASSERT_TRUE(press("Return"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return w.is_closed(); }, limit_ms));
     });
-    EXPECT_EQ(shown, c.picked);
+    EXPECT_EQ(list_text, c.picked);
     EXPECT_TRUE(open_after_pick) << "Enter in the open list closed the window";
     EXPECT_TRUE(w.is_closed());
     EXPECT_EQ(pressed, strings{"OK"});
@@ -145,6 +145,6 @@ INSTANTIATE_TEST_SUITE_P(
                       x_case{"SelectorConfiguration", window_kind::config_kyv, 0, 0, 0,
                              [](pb::window& w) { return as<w_config_kyv>(w).ddlb_operationmode; },
                              "Down", "FSK Control & Manual"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                       edit_case{"TimeOutBelowFiveIsFive", false, "4", "5", 5},
                       edit_case{"TimeOutAboveTheLargestIsTheLargest", false, "1280", "1275", 1275},
                       edit_case{"TimeOutTextIsFive", false, "soon", "5", 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ConfigKyvTest, OkWritesTheImageAndCloses) {
     auto& device = startSelector();

@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"deletetreeitem 42", "tv_deletetap 42 all", "tv_getchildrentapitems 0 true"},
                  false,
                  42}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DeleteNodeTest, NoDeletesNothing) {
     openAndClick(&w_deletenode::cb_cancel);

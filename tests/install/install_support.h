@@ -36,7 +36,9 @@ inline run_result run(const std::string& command) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-inline std::string quoted(const std::string& s) { return "'" + s + "'"; }
+inline std::string quoted(const std::string& s) {
+    return "'" + s + "'";
+}
 
 // Installs once per process and moves the installed tree elsewhere, as a packager's staging
 // folder is moved: nothing may name the folder it was installed into. The prefix goes with the
@@ -60,7 +62,8 @@ inline const std::string& prefix() {
 inline std::string in_clean_environment(const std::string& command) {
     std::string env = "cd / && env -i PATH=/usr/bin:/bin HOME=" + quoted(scratch_dir());
     for (const char* name : {"ODBCINI", "ODBCSYSINI"})
-        if (const char* v = std::getenv(name); v && *v) env += std::string(" ") + name + "=" + quoted(v);
+        if (const char* v = std::getenv(name); v && *v)
+            env += std::string(" ") + name + "=" + quoted(v);
     return env + " " + command;
 }
 

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Lists, FindItem,
                                            find_case{"TextInsideAnItemOnly", "20", 0, -1},
                                            find_case{"AfterTheStart", "1", 1, 3},
                                            find_case{"NothingAfterTheLast", "1", 5, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(FindItem, IgnoresLetterCase) {
     pb::dropdownlist list(nullptr, "Parity Selection", {"NONE", "ODD", "EVEN"});

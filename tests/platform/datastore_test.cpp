@@ -14,7 +14,7 @@ pb::dataobject three_columns() {
             "test",
             {{"n", pb::coltype::decimal, 0, true},
              {"t", pb::coltype::text, 200, false},
-             {"d", pb::coltype::date, 0, false}}};
+             {"d", pb::coltype::day, 0, false}}};
 }
 
 struct value_case {

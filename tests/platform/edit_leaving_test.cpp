@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       leave_case{"WiderTextByTab", wide_text, leaving::tab},
                       leave_case{"WiderTextByClick", wide_text, leaving::click_elsewhere},
                       leave_case{"WiderTextByEnter", wide_text, leaving::enter_on_default_button}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct typing_case {
     const char* name;
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       typing_case{"WiderTextGrowsNoWider", wide_text, "X", wide_text},
                       typing_case{"WiderTextCanBeShortened", "ABCDEFGHIJKLMNOP", "\b\b\b\b",
                                   "ABCDEFGHIJKL"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(TypingInTheEdit, AWiderTextCanBeReplacedByAShorterOne) {
     edit_window w;

@@ -25,11 +25,16 @@ TEST_F(Profile, Reading) {
         const char *section, *key, *value;
     };
     const row cases[] = {
-        {"Database", "UserId", "Op Erator"},   {"database", "USERID", "Op Erator"},
-        {" Database ", " UserId ", "Op Erator"}, {"Database", "Password", "quoted"},
-        {"Database", "Single", "x"},           {"Database", "Empty", ""},
-        {"Database", "#Hash", "2"},            {"Database", "COM_PORT", "default"},
-        {"KYV", "COM_PORT", "COM2"},           {"Missing", "x", "default"},
+        {"Database", "UserId", "Op Erator"},
+        {"database", "USERID", "Op Erator"},
+        {" Database ", " UserId ", "Op Erator"},
+        {"Database", "Password", "quoted"},
+        {"Database", "Single", "x"},
+        {"Database", "Empty", ""},
+        {"Database", "#Hash", "2"},
+        {"Database", "COM_PORT", "default"},
+        {"KYV", "COM_PORT", "COM2"},
+        {"Missing", "x", "default"},
         {"Database", "comment", "default"},
     };
     for (const auto& c : cases)
@@ -82,9 +87,9 @@ TEST_F(Profile, WritingCreatesTheFile) {
 }
 
 TEST_F(Profile, FailedWriteIsReportedAndChangesNothing) {
-    EXPECT_EQ(pb::SetProfileString(testing_support::scratch_dir() + "/no/such/dir/x.ini", "S",
-                                   "k", "v"),
-              -1);
+    EXPECT_EQ(
+        pb::SetProfileString(testing_support::scratch_dir() + "/no/such/dir/x.ini", "S", "k", "v"),
+        -1);
     std::filesystem::create_directory(path); // a directory where the file should be
     EXPECT_EQ(pb::SetProfileString(path, "S", "k", "v"), -1);
     std::filesystem::remove(path);

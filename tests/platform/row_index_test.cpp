@@ -129,8 +129,8 @@ TYPED_TEST(IdsByKey, AgreeWithAMultimap) {
             if (op % 100 == 0 || op == run.operations - 1) {
                 for (int k = 0; k < 30; ++k)
                     f.check(random_key());
-                for (std::size_t i = 0; i < run.ids; i += run.ids / 50 + 1)
-                    if (f.key_of_id[i]) f.check(*f.key_of_id[i]);
+                for (std::size_t at = 0; at < run.ids; at += run.ids / 50 + 1)
+                    if (f.key_of_id[at]) f.check(*f.key_of_id[at]);
             }
             if (::testing::Test::HasFatalFailure()) return;
         }

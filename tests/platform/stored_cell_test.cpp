@@ -97,9 +97,9 @@ std::string test_name(std::string name) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPair, StoredCell, ::testing::ValuesIn(pairs()),
-                         [](const auto& info) {
-                             return test_name(std::string(info.param.first.name) + " by " +
-                                              info.param.second.name);
+                         [](const auto& param_info) {
+                             return test_name(std::string(param_info.param.first.name) + " by " +
+                                              param_info.param.second.name);
                          });
 
 class OneStoredValue : public ::testing::TestWithParam<value_case> {};
@@ -134,6 +134,6 @@ TEST_P(OneStoredValue, ReadsAsItsKindOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachValue, OneStoredValue, ::testing::ValuesIn(values),
-                         [](const auto& info) { return test_name(info.param.name); });
+                         [](const auto& param_info) { return test_name(param_info.param.name); });
 
 } // namespace

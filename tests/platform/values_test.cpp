@@ -10,8 +10,8 @@ TEST(Values, ThreeValuedLogic) {
     struct row {
         pb::tribool a, b, and_, or_;
     };
-    const row cases[] = {{T, T, T, T}, {T, F, F, T}, {F, F, F, F}, {T, N, N, T},
-                         {F, N, F, N}, {N, N, N, N}};
+    const row cases[] = {{T, T, T, T}, {T, F, F, T}, {F, F, F, F},
+                         {T, N, N, T}, {F, N, F, N}, {N, N, N, N}};
     for (const auto& c : cases) {
         EXPECT_EQ(pb::tri_and(c.a, c.b), c.and_);
         EXPECT_EQ(pb::tri_and(c.b, c.a), c.and_);

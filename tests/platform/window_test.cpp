@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, Keys,
                                            key_case{"EscIsCancel", true, Qt::Key_Escape, true, -1},
                                            key_case{"EscWithoutCancelButtonDoesNothing", false,
                                                     Qt::Key_Escape, false, 5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct close_box_case {
     const char* name;
@@ -160,7 +160,7 @@ TEST_P(CloseBox, ClosesOnlyAWindowWithAControlMenu) {
 INSTANTIATE_TEST_SUITE_P(Windows, CloseBox,
                          ::testing::Values(close_box_case{"WithControlMenu", true, true},
                                            close_box_case{"WithoutControlMenu", false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(WindowLayer, PostedEventsRunAfterTheCurrentChainInPostingOrder) {
     test_window w;

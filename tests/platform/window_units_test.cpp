@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       conversion_case{"OnePixelDown", 1, axis::y, 4},
                       conversion_case{"Zero", 0, axis::x, 0},
                       conversion_case{"LeftOfTheScreen", -7, axis::x, -32}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Conversion, EveryPixelSurvivesTheRoundTrip) {
     for (pb::long_t p = -2000; p <= 4000; ++p) {

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColorCase{"CoreFourBits", true, 4, 0, 16, 48},
                       ColorCase{"CoreEightBits", true, 8, 0, 256, 768},
                       ColorCase{"CoreTwentyFourBits", true, 24, 0, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BitmapSize, CoreHeaderHoldsSixteenBitSizes) {
     BmpSpec layout;
@@ -241,6 +241,6 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{"ThirtyTwoBits", false, 32},
                       DepthCase{"TopDownEightBits", false, 8, true},
                       DepthCase{"TopDownTwentyFourBits", false, 24, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

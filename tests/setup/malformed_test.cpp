@@ -127,7 +127,7 @@ TEST_P(RefusedBitmap, GivesANullHandle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedBitmap, ::testing::ValuesIn(RefusedFiles()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class UndrawableBitmap : public ::testing::TestWithParam<UndrawableKind> {};
 
@@ -139,11 +139,11 @@ TEST_P(UndrawableBitmap, GivesANullHandleLikeAnUnreadableOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UndrawableBitmap, ::testing::ValuesIn(UndrawableKinds()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(OddBitmap, TopDownBitmapsAreReadAndPaintedWithinTheirRows) {
     for (const std::uint16_t bits : {1, 4, 8, 16, 24, 32}) {
-        for (const auto [width, height] : {std::pair{7, 3}, std::pair{1, 1}, std::pair{70, 65}}) {
+        for (const auto& [width, height] : {std::pair{7, 3}, std::pair{1, 1}, std::pair{70, 65}}) {
             BmpSpec layout = Spec(width, height, bits);
             layout.topDown = true;
             CGlobalBlock block = ReadBmpBytes(BuildBmp(layout));

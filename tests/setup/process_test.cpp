@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"WidthMakesItLiteral", "%-20s%s", "%-20s/cd/"},
                       FormatCase{"LonePercentAtTheEnd", "%s 50%", "/cd/ 50%"},
                       FormatCase{"LiteralModeKeepsPairs", "%% %d %s", "%% %d /cd/"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct SplitCase {
     const char* name;
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"EvenBackslashesThenQuote", "\"a\\\\\" b", {"a\\", "b"}},
                       SplitCase{"BackslashesWithoutQuote", "C:\\dir\\ x", {"C:\\dir\\", "x"}},
                       SplitCase{"DoubledQuoteInQuotes", "\"a\"\"b\"", {"a\"b"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class ProcessTest : public ::testing::Test {
   protected:
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgZeroCase{"Absolute", "@tools/navrec", "tools/navrec", false},
                       ArgZeroCase{"Backslash", "tools\\navrec", "tools/navrec", false},
                       ArgZeroCase{"OtherCase", "Tools\\NavRec", "tools/navrec", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ProcessTest, MissingProgramIsNotStarted) {
     EXPECT_FALSE(StartProgram("no-such-program-here", "x"));

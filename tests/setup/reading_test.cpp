@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstLineCase{"NoQuestionMark", "<lng", false},
                       FirstLineCase{"Shorter", "<?ln", false}, FirstLineCase{"Empty", "", false},
                       FirstLineCase{"OtherKind", "<?opt", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ReadingTest, OptionFileNeedsItsOwnFirstLine) {
     cd.WriteLines("velmo.lng", QStringList{"<?lng"} + LanguageGroup("A", "a.opt") +
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IconCase{"TrailingBlankIsAFileName", "EXITUP ", -1, false},
                       IconCase{"LowerCaseFileIsRead", "exitup", -1, true},
                       IconCase{"MissingFileLeavesNoIcon", "nothing.ico", -1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ReadingTest, EveryKeyWordHasItsBuiltInIcon) {
     const auto dlg = Open();
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
         IconSizeCase{
             "NearestWhenNoneFits", {{16, 24, kSmall}, {40, 24, kRight}, {64, 8, kSmall}}, kRight},
         IconSizeCase{"OnlyImage", {{16, 8, kSmall}}, kSmall}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct CtrlZCase {
     const char* name;
@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(
         CtrlZCase{"AloneOnTheLastLine", "\r\n\x1A"}, CtrlZCase{"GluedToTheLastLine", "\x1A"},
         CtrlZCase{"FollowedByALineEnd", "\r\n\x1A\r\n"}, CtrlZCase{"Twice", "\n\x1A\x1A"},
         CtrlZCase{"GroupAfterItIsNotRead", "\r\n\x1A\r\nTwo\r\nt\r\nh\r\ni\r\nr\r\none.opt\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct BomCase {
     const char* name;
@@ -422,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Only the file's first bytes are a mark; one further on is text, as without a mark.
         BomCase{"MarkInsideTheFileIsText", "<?lng\n\xEF\xBB\xBFOne\nt\nh\ni\nr\none.opt\n",
                 "<?opt\nEXITDOWN\nu\nA\np\na\nd\n", "\ufeffOne", "A"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct NameCase {
     const char* name;
@@ -437,7 +437,9 @@ class WindowsName : public ::testing::TestWithParam<NameCase> {
   protected:
     static void MakeFolders(const NavCd& cd, const QString& file) {
         const qsizetype slash = file.lastIndexOf(u'/');
-        if (slash > 0) ASSERT_TRUE(QDir().mkpath(cd.Path(file.left(slash))));
+        if (slash > 0) {
+            ASSERT_TRUE(QDir().mkpath(cd.Path(file.left(slash))));
+        }
     }
 };
 
@@ -477,8 +479,9 @@ TEST_P(WindowsName, AsWrittenThenBackslashesThenAnyCase) {
         return;
     }
     EXPECT_EQ(dlg.m_pLanguages[0].m_nButtons, 1);
-    if (dlg.m_pLanguages[0].m_nButtons == 1)
+    if (dlg.m_pLanguages[0].m_nButtons == 1) {
         EXPECT_EQ(dlg.m_pLanguages[0].m_pButtons[0].m_strLabel, QString("file%1").arg(c.found));
+    }
     EXPECT_EQ(DrawnColour(icon), colours[c.found].rgb());
     EXPECT_EQ(program, programPaths[c.found]);
 }
@@ -496,7 +499,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"LeadingDotFolder", ".\\Tools\\rec", {"tools/rec"}, 0},
         NameCase{"NoSuchFile", "tools\\other", {"tools/rec"}, -1},
         NameCase{"PartLonger", "tools\\re", {"tools/rec"}, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct PlacementCase {
     const char* name;
@@ -526,6 +529,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"OneWithoutDivision", 1, 572, {11}},
                       PlacementCase{"TwoEndAtTheEdges", 2, 560, {11, 517}},
                       PlacementCase{"StepTruncates", 3, 100, {11, 34, 57}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Pictures,
                                            PictureCase{"TopDownEightBits", true, 8, true},
                                            PictureCase{"TopDownTwentyFourBits", false, 24, true},
                                            PictureCase{"TopDownMixed", true, 24, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class UndrawablePictures : public WindowTest,
                            public ::testing::WithParamInterface<UndrawableKind> {};
@@ -379,7 +379,7 @@ TEST_P(UndrawablePictures, AreLeftOutOfTheWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UndrawablePictures, ::testing::ValuesIn(UndrawableKinds()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class TabsOverLogo : public WindowTest, public ::testing::WithParamInterface<int> {};
 
@@ -409,7 +409,9 @@ TEST_P(TabsOverLogo, TabsLieInsideTheWindowAndTakeClicks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TabsOverLogo, ::testing::Values(0, 2, 10, 250),
-                         [](const auto& info) { return "Logo" + std::to_string(info.param); });
+                         [](const auto& param_info) {
+                             return "Logo" + std::to_string(param_info.param);
+                         });
 
 TEST_F(WindowTest, OwnTopLevelWindowForTheTaskBar) {
     // Another window of the application is active when the navigator is run.

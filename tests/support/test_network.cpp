@@ -91,9 +91,13 @@ backend current_backend() {
                : backend::sqlite;
 }
 
-const char* backend_name(backend b) { return b == backend::sqlite ? "sqlite" : "postgresql"; }
+const char* backend_name(backend b) {
+    return b == backend::sqlite ? "sqlite" : "postgresql";
+}
 
-const std::string& scratch_dir() { return setup().dir; }
+const std::string& scratch_dir() {
+    return setup().dir;
+}
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -103,7 +107,9 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-std::string schema_dir() { return TAPMANAGER_SOURCE_DIR "/tabulon/schema"; }
+std::string schema_dir() {
+    return TAPMANAGER_SOURCE_DIR "/tabulon/schema";
+}
 
 struct sql_session::impl {
     pb::odbc::connection dbc;
@@ -122,13 +128,14 @@ sql_session::sql_session(const std::string& connection_string) : p_(new impl) {
     }
 }
 
-sql_session::~sql_session() { delete p_; }
+sql_session::~sql_session() {
+    delete p_;
+}
 
 void sql_session::exec(const std::string& sql) {
     pb::odbc::statement stmt(p_->dbc.get());
     SQLRETURN rc = SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS);
-    if (!pb::odbc::succeeded(rc) && rc != SQL_NO_DATA)
-        p_->fail(SQL_HANDLE_STMT, stmt.get(), sql);
+    if (!pb::odbc::succeeded(rc) && rc != SQL_NO_DATA) p_->fail(SQL_HANDLE_STMT, stmt.get(), sql);
 }
 
 void sql_session::exec_script(const std::string& script) {
@@ -163,8 +170,11 @@ std::vector<std::vector<std::optional<std::string>>> sql_session::rows(const std
             if (!pb::odbc::succeeded(SQLGetData(stmt.get(), static_cast<SQLUSMALLINT>(c),
                                                 SQL_C_CHAR, buf, sizeof buf, &len)))
                 p_->fail(SQL_HANDLE_STMT, stmt.get(), sql);
-            if (len == SQL_NULL_DATA) row.emplace_back();
-            else row.emplace_back(std::string(buf, std::min<std::size_t>(std::strlen(buf), sizeof buf)));
+            if (len == SQL_NULL_DATA)
+                row.emplace_back();
+            else
+                row.emplace_back(
+                    std::string(buf, std::min<std::size_t>(std::strlen(buf), sizeof buf)));
         }
     }
     if (rc != SQL_NO_DATA) p_->fail(SQL_HANDLE_STMT, stmt.get(), sql);
@@ -218,6 +228,8 @@ std::string test_network::connection_string() const {
     return pg_server_string(database_);
 }
 
-sql_session& test_network::sql() { return *session_; }
+sql_session& test_network::sql() {
+    return *session_;
+}
 
 } // namespace testing_support

@@ -114,8 +114,7 @@ TEST_F(Connection, UnreadableNetworkIsAFailedOpen) {
         net.messages.shown.clear();
         pb::SetProfileString(net.ini_path(), "Database", "Database",
                              c.source ? c.source : net.dsn());
-        if (c.table)
-            net.sql().exec(std::string("ALTER TABLE ") + c.table + " RENAME TO away");
+        if (c.table) net.sql().exec(std::string("ALTER TABLE ") + c.table + " RENAME TO away");
         EXPECT_EQ(db.opendatabase(), -1);
         ASSERT_EQ(net.messages.shown.size(), 1u);
         EXPECT_EQ(net.messages.shown[0].title, "DataBase:  OpenDataBase");
@@ -125,23 +124,22 @@ TEST_F(Connection, UnreadableNetworkIsAFailedOpen) {
             EXPECT_NE(sqlca.SQLErrText.find(std::string("Table ") + c.table + " cannot be read"),
                       std::string::npos)
                 << sqlca.SQLErrText;
-            EXPECT_NE(sqlca.SQLErrText.find(c.table, sqlca.SQLErrText.find(':')),
-                      std::string::npos)
+            EXPECT_NE(sqlca.SQLErrText.find(c.table, sqlca.SQLErrText.find(':')), std::string::npos)
                 << "the driver's text follows: " << sqlca.SQLErrText;
         }
         EXPECT_FALSE(sqlca.connected());
         for (auto* ds : {&db.gds_system_vmx, &db.gds_equipment, &db.gds_control, &db.gds_status,
                          &db.gds_type_status, &db.gds_equipment_control})
             EXPECT_EQ(*ds, nullptr);
-        if (c.table)
-            net.sql().exec(std::string("ALTER TABLE away RENAME TO ") + c.table);
+        if (c.table) net.sql().exec(std::string("ALTER TABLE away RENAME TO ") + c.table);
     }
     pb::SetProfileString(net.ini_path(), "Database", "Database", net.dsn());
     EXPECT_EQ(db.opendatabase(), 1) << "the network opens again once it can be read";
 }
 
 TEST_F(Connection, WrongPasswordIsRefusedByTheServer) {
-    if (current_backend() != backend::postgresql) GTEST_SKIP() << "the embedded driver has no login";
+    if (current_backend() != backend::postgresql)
+        GTEST_SKIP() << "the embedded driver has no login";
     pb::SetProfileString(net.ini_path(), "Database", "Password", "wrong");
     EXPECT_EQ(db.opendatabase(), -1);
     EXPECT_NE(sqlca.SQLErrText.find("password"), std::string::npos) << sqlca.SQLErrText;
@@ -164,7 +162,7 @@ TEST_F(Connection, ErrorManagementMapsTheSqlCode) {
         const char* prefix; // of the box shown with the switch on; none when null
     };
     const row cases[] = {
-        {"error", -1, -1, "ERROR(7) "},    {"any negative code", -3, -1, "ERROR(7) "},
+        {"error", -1, -1, "ERROR(7) "},       {"any negative code", -3, -1, "ERROR(7) "},
         {"not found", 100, 0, "WARNING(7) "}, {"success", 0, 1, nullptr},
         {"other positive", 5, 1, nullptr},
     };

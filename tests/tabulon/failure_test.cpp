@@ -140,9 +140,9 @@ const write_path write_paths[] = {
          t.changed = true;
          return long(db.modifytapdata(3, t));
      },
-     [](db_adressable& db) {
+     [](db_adressable& base) {
          tap_data t;
-         db.extracttapdata(3, t);
+         base.extracttapdata(3, t);
          return t;
      }},
     {"inserttap", "DataBase:  ModifyTapData",
@@ -273,7 +273,9 @@ TEST_P(MoveStepFailure, IsReported) {
 INSTANTIATE_TEST_SUITE_P(Move, MoveStepFailure,
                          ::testing::Values(move_step{"UPDATE", "0", "0"},
                                            move_step{"DELETE", "32", "1"}),
-                         [](const auto& info) { return std::string(info.param.blocked); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.blocked);
+                         });
 
 // Errors that the database reports while the update runs reach the caller as errors, with the
 // driver's text; a refusal without an error stays "not accepted".
@@ -312,25 +314,25 @@ TEST_F(WriteFailure, DatabaseErrorsDuringTheUpdateAreReportedAsErrors) {
     };
     const row cases[] = {
         {"unique key",
-         [](db_adressable& db) {
+         [](db_adressable& base) {
              tap_data t = new_input(10, 2);
-             return long(db.inserttap(t));
+             return long(base.inserttap(t));
          },
          "DataBase:  ModifyTapData", "UNIQUE", "duplicate key"},
         {"check",
-         [](db_adressable& db) {
+         [](db_adressable& base) {
              tap_data t;
-             db.gettapdata(10, 2, t);
+             base.gettapdata(10, 2, t);
              t.status = "ABCDEFG";
              t.changed = true;
-             return long(db.settap(t));
+             return long(base.settap(t));
          },
          "DataBase:  ModifyTapData", "CHECK", "too long"},
         {"trigger",
-         [](db_adressable& db) {
+         [](db_adressable& base) {
              tap_data t;
-             db.gettapdata(20, 7, t);
-             return long(db.deletetap(t));
+             base.gettapdata(20, 7, t);
+             return long(base.deletetap(t));
          },
          "DataBase:  DeleteTap", "kept by the test", "kept by the test"},
     };
@@ -542,7 +544,9 @@ TEST(ServerStopped, WritesFailCleanlyAndTheNetworkOpensAgainAfterARestart) {
             SCOPED_TRACE(path.name);
             expect_write_fails_keeping_memory(db, path, messages);
         }
-        if (std::string(phase) == "stopped") ASSERT_TRUE(server.start());
+        if (std::string(phase) == "stopped") {
+            ASSERT_TRUE(server.start());
+        }
     }
     db.closedatabase();
     ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;

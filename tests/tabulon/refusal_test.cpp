@@ -73,7 +73,9 @@ TEST_F(Refusal, TextLongerThanItsColumn) {
             EXPECT_EQ(insert ? db.inserttap(tap) : db.settap(tap), 1) << sqlca.SQLErrText;
             EXPECT_TRUE(net.messages.shown.empty());
             EXPECT_EQ(stored(f.column, tap.group_no.value(), tap.tap_no.value()), fits);
-            if (insert) EXPECT_EQ(db.deletetap(tap), 1);
+            if (insert) {
+                EXPECT_EQ(db.deletetap(tap), 1);
+            }
         }
     }
 }
@@ -86,43 +88,43 @@ TEST_F(Refusal, ParentWithoutARow) {
     };
     const row cases[] = {
         {"inserttap under a missing parent",
-         [](db_adressable& db) {
+         [](db_adressable& base) {
              tap_data tap = new_input(4, 1);
              tap.parent_group_no = 99;
-             return long(db.inserttap(tap));
+             return long(base.inserttap(tap));
          }},
         {"inserttap with no parent given",
-         [](db_adressable& db) {
+         [](db_adressable& base) {
              tap_data tap = new_input(4, 1);
              tap.parent_group_no = std::nullopt;
              tap.parent_tap_no = std::nullopt;
-             return long(db.inserttap(tap));
+             return long(base.inserttap(tap));
          }},
         {"settap to a missing parent",
-         [](db_adressable& db) {
+         [](db_adressable& base) {
              tap_data tap;
-             db.gettapdata(20, 2, tap);
+             base.gettapdata(20, 2, tap);
              tap.parent_tap_no = 40;
              tap.changed = true;
-             return long(db.settap(tap));
+             return long(base.settap(tap));
          }},
         {"modifytapdata to a missing parent",
-         [](db_adressable& db) {
+         [](db_adressable& base) {
              tap_data tap;
-             db.extracttapdata(5, tap);
+             base.extracttapdata(5, tap);
              tap.parent_group_no = 98;
              tap.changed = true;
-             return long(db.modifytapdata(5, tap));
+             return long(base.modifytapdata(5, tap));
          }},
         {"movetap under a missing parent",
-         [](db_adressable& db) {
+         [](db_adressable& base) {
              tap_data from, to;
-             db.gettapdata(10, 3, from);
+             base.gettapdata(10, 3, from);
              to = from;
              to.group_no = 12;
              to.parent_group_no = 97;
              to.from_database = false;
-             return long(db.movetap(from, to));
+             return long(base.movetap(from, to));
          }},
     };
     for (const auto& c : cases) {

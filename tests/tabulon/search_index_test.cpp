@@ -183,6 +183,6 @@ const scenario scenarios[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Indexes, RandomChanges, ::testing::ValuesIn(scenarios),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "network_test.h"
 
-using tabulon::tap_data;
 using tabulon::new_input;
+using tabulon::tap_data;
 
 namespace {
 
@@ -32,7 +32,8 @@ TEST_F(Writing, ChildrenComeInRowOrderWithoutTheRoot) {
     EXPECT_EQ(children[2].client_alias, "Hub analyser");
 
     EXPECT_EQ(db.getchildrentap(10, 3, children), 32);
-    for (long i = 1; i <= 32; ++i) EXPECT_EQ(children[i].tap_no, i);
+    for (long i = 1; i <= 32; ++i)
+        EXPECT_EQ(children[i].tap_no, i);
 }
 
 TEST_F(Writing, ParentWithoutChildrenLeavesTheArray) {
@@ -48,7 +49,9 @@ TEST_F(Writing, ParentWithoutChildrenLeavesTheArray) {
     EXPECT_EQ(children.upperbound(), 2);
 }
 
-TEST_F(Writing, TotalTapsLeavesTheRootOut) { EXPECT_EQ(db.totaltaps(), 69); }
+TEST_F(Writing, TotalTapsLeavesTheRootOut) {
+    EXPECT_EQ(db.totaltaps(), 69);
+}
 
 class Counting : public OpenNetwork {
   protected:
@@ -300,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(Move, MoveToNewKey,
                          ::testing::Values(new_key{"NewGroupSameTapNumber", 12, 3},
                                            new_key{"SameGroupNewTapNumber", 10, 40},
                                            new_key{"NewGroupAndTapNumber", 12, 5}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Writing, MoveKeepsAGivenName) {
     tap_data from = read(2, 1), to = from;

@@ -37,7 +37,8 @@ TEST_F(OpenCloseTest, CloseTwiceAndUnknownHandlesFail) {
 
 std::size_t threadCount() {
     std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
         ++n;
     return n;
 }
@@ -119,7 +120,7 @@ TEST_P(OtherNameTest, OpenPortIsRefusedUnderAnotherNameOfItsDevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OtherNameTest, ::testing::ValuesIn(otherNameCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct OpenCase {
     friend void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
@@ -161,7 +162,7 @@ TEST_P(RefusedOpenTest, InvalidValueOpensNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedOpenTest, ::testing::ValuesIn(refusedOpenCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(OpenCloseTest, DeviceThatIsNotThereOrNoSerialPortIsRefused) {
     pointPortAt("COM1", "/dev/no-such-serial-port");

@@ -86,7 +86,7 @@ TEST_P(PortSettingsTest, MapsOpenArgumentsToThePort) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PortSettingsTest, ::testing::ValuesIn(settingsCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(PortSettings, EmptyVariableKeepsTheDefaultDevice) {
     setenv("VAXEL9_COM2", "", 1);

@@ -56,7 +56,9 @@ TEST_P(SendSizeTest, SendsTheFirstLengthBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SendSizeTest, ::testing::Values(3, 16, 17),
-                         [](const auto& info) { return std::to_string(info.param) + "Bytes"; });
+                         [](const auto& param_info) {
+                             return std::to_string(param_info.param) + "Bytes";
+                         });
 
 TEST_F(RawTransferTest, SendOfNothingOrOnABadLine) {
     auto& pty = startPty();
@@ -110,7 +112,7 @@ TEST_P(GetTest, StoresFromTheFirstElementAndLeavesTheRest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GetTest, ::testing::ValuesIn(getCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(RawTransferTest, NothingWithinTheTimeOutGivesZeroAfterTheTimeOut) {
     startPty();

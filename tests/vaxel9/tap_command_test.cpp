@@ -39,7 +39,7 @@ TEST_P(TapFrameTest, SendsTheExactFrameAndIsDone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TapFrameTest, ::testing::ValuesIn(frameCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TapCommandTest, EachCommandCarriesTheNextSequenceByte) {
     auto& device = startDevice({});
@@ -73,7 +73,7 @@ TEST_P(TapRefusalTest, ReturnsTheDeviceCodeNegated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TapRefusalTest, ::testing::ValuesIn(refusalCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TapCommandTest, SilentDeviceCostsTheTimeOutAndGivesNoAnswer) {
     devicesim::DeviceOptions options;
@@ -129,7 +129,7 @@ TEST_P(TapAnswerTest, JudgesTheAnswerWithinTheTimeOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TapAnswerTest, ::testing::ValuesIn(answerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TapCommandTest, CommandAfterAnUnansweredOneIsAnswered) {
     devicesim::DeviceOptions options;
@@ -187,6 +187,6 @@ TEST_P(TapArgumentTest, ValueTheFrameCannotCarryIsRefusedUnsent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TapArgumentTest, ::testing::ValuesIn(argumentCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

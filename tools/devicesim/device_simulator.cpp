@@ -203,8 +203,7 @@ bool DeviceSimulator::finishStep(const std::vector<uint8_t>& unit,
     const auto special = options_.answerAt.find(step_);
     const std::vector<uint8_t>& reply =
         special != options_.answerAt.end() ? special->second : options_.answer.value_or(normal);
-    if (std::find(options_.lateAt.begin(), options_.lateAt.end(), step_) !=
-        options_.lateAt.end()) {
+    if (std::find(options_.lateAt.begin(), options_.lateAt.end(), step_) != options_.lateAt.end()) {
         log("late");
         held_.insert(held_.end(), reply.begin(), reply.end());
         return false;

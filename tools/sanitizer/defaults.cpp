@@ -4,18 +4,22 @@
 
 extern "C" {
 
-const char* __asan_default_options() { return "detect_leaks=1"; }
+const char* __asan_default_options() {
+    return "detect_leaks=1";
+}
 
 const char* __lsan_default_options() {
     return "suppressions=" TAPMANAGER_SANITIZER_DIR "/lsan.supp:print_suppressions=0";
 }
 
-const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
-
-const char* __tsan_default_options() {
-    return "suppressions=" TAPMANAGER_SANITIZER_DIR "/tsan.supp:halt_on_error=1:second_deadlock_stack=1";
+const char* __ubsan_default_options() {
+    return "print_stacktrace=1:halt_on_error=1";
 }
 
+const char* __tsan_default_options() {
+    return "suppressions=" TAPMANAGER_SANITIZER_DIR
+           "/tsan.supp:halt_on_error=1:second_deadlock_stack=1";
+}
 }
 
 namespace {
