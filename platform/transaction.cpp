@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <limits>
 
 namespace pb {
 
@@ -152,10 +154,11 @@ long_t transaction::connect() {
         return dbc;
     };
     // The embedded driver bounds its lock waits, opening included, by an attribute of the
-    // connection string; the server's driver ignores it and gets its bound once connected.
-    odbc::connection dbc =
-        attempt(odbc_connection_string() + ";Timeout=" +
-                std::to_string(static_cast<long long>(std::max<long_t>(lock_timeout, 0)) * 1000));
+    // connection string; the server's driver ignores it and gets its bound once connected. The
+    // embedded driver tries a locked statement a second time after its wait, so each wait gets
+    // half the bound.
+    odbc::connection dbc = attempt(odbc_connection_string() + ";Timeout=" +
+                                   std::to_string(std::max<long long>(lock_wait_ms() / 2, 1)));
     if (!dbc) return SQLCode;
     embedded_ = is_embedded(dbc.get());
     if (!bound_lock_waits(dbc.get())) return SQLCode;
@@ -166,11 +169,17 @@ long_t transaction::connect() {
     return SQLCode;
 }
 
+// Both drivers take 0 for "wait for ever", so no wait at all is the shortest they know; the
+// longest that both hold is a 32-bit count of milliseconds.
+long long transaction::lock_wait_ms() const {
+    return std::clamp<long long>(static_cast<long long>(lock_timeout) * 1000, 1,
+                                 std::numeric_limits<std::int32_t>::max());
+}
+
 bool transaction::bound_lock_waits(SQLHDBC dbc) {
     if (embedded_) return true;
     odbc::statement stmt(dbc);
-    const std::string sql =
-        "SET lock_timeout = " + std::to_string(std::max<long_t>(lock_timeout, 0) * 1000);
+    const std::string sql = "SET lock_timeout = " + std::to_string(lock_wait_ms());
     if (!stmt || !odbc::succeeded(SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS))) {
         set_error_from(stmt ? SQL_HANDLE_STMT : SQL_HANDLE_DBC, stmt ? stmt.get() : dbc);
         return false;
@@ -190,21 +199,17 @@ bool transaction::recover() {
     database_wait wait;
     writes_pending_ = false;
     const bool rolled_back = odbc::succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK));
-    if (!embedded_) {
+    if (rolled_back || !embedded_) {
         restore(failure);
         return rolled_back;
     }
     // The embedded database may have ended the transaction by itself while its driver believes
-    // one open, and then stores every later statement on its own: only a new connection is sure
-    // to start clean.
+    // one open (its ROLLBACK then fails), and then stores every later statement on its own:
+    // only a new connection is sure to start clean.
     dbc_.reset();
-    if (connect() < 0) {
-        dropped_ = true;
-        restore(failure);
-        return false;
-    }
+    if (connect() < 0) dropped_ = true;
     restore(failure);
-    return true;
+    return false;
 }
 
 long_t transaction::disconnect() {

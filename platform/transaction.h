@@ -35,7 +35,8 @@ class transaction {
     std::string UserId;
     std::string DBParm;
 
-    // Seconds a statement waits for another program's lock; taken at the next connect.
+    // Seconds a statement waits for another program's lock (0 or less: as briefly as the
+    // drivers can); taken at the next connect.
     long_t lock_timeout = default_lock_timeout_seconds;
 
     long_t SQLCode = 0;
@@ -58,8 +59,9 @@ class transaction {
     bool embedded() const { return embedded_; }
 
     // After a failed write: a connection that the next statement can trust. Rolls back, and on
-    // the embedded database connects afresh. False when no usable connection is left; the state
-    // is then the failure's that ended it.
+    // the embedded database connects afresh when that fails. True when the connection that
+    // wrote rolled back, so that the table holds nothing of the write; false when that is not
+    // known or no usable connection is left. The state stays the failure's.
     bool recover();
     SQLHDBC dbc() const { return dbc_.get(); }
 
@@ -98,6 +100,7 @@ class transaction {
     long_t end_transaction(SQLSMALLINT kind);
     // The lock wait bound on the new connection; false, with the state set, when refused.
     bool bound_lock_waits(SQLHDBC dbc);
+    long long lock_wait_ms() const;
     odbc::connection dbc_;
     bool writes_pending_ = false;
     bool embedded_ = false;

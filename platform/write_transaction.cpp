@@ -17,9 +17,15 @@ void write_transaction::take_back(bool keep_state) {
 write_transaction::outcome write_transaction::settle() {
     ended_ = true;
     const auto failure = t_.saved_state();
-    // What the driver reports cannot be taken as what the table holds: it may have stored a
-    // statement on its own, or a COMMIT that failed to answer may have been carried out.
-    t_.recover();
+    // Rolled back where it was written, the change is not in the table, and reading that back
+    // would only meet again a lock that made the write fail.
+    if (t_.recover()) {
+        rows_.undo_pending();
+        t_.restore(failure);
+        return outcome::failed;
+    }
+    // Otherwise what the driver reported cannot be taken as what the table holds: it may have
+    // stored a statement on its own, or a COMMIT that failed to answer may have been carried out.
     const auto held = rows_.reread_pending();
     if (held == datastore::held::stored) {
         t_.set_success();
