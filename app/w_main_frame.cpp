@@ -410,6 +410,16 @@ void w_main_frame::tv_selectitem(long_t handle) {
     if (!tree_.contains(handle)) return;
     QTreeWidgetItem* item = shown_item(handle);
     if (!item) return;
+    // An input selected where it cannot be seen would have the menus act on it unseen.
+    if (apart_item_ && apart_item_->isHidden()) {
+        QTreeWidgetItem* top = item;
+        while (top->parent())
+            top = top->parent();
+        if (top == apart_item_) {
+            showunconnectedinput = true;
+            show_unconnected();
+        }
+    }
     if (item->parent()) expand_down_to(item->parent());
     tv_treeview->setCurrentItem(item);
     tv_treeview->scrollToItem(item);

@@ -215,6 +215,12 @@ TEST_F(BrokenParents, MenuSwitchesTheInputsApart) {
     EXPECT_TRUE(frame->unconnected_item()->isHidden());
     EXPECT_EQ(selected(), frame->root_item()) << "the selection leaves what is hidden";
     EXPECT_GE(item(5, 1), 1) << "hidden, still found";
+    frame->tv_selectitem(item(6, 1));
+    EXPECT_EQ(selected(), item(6, 1));
+    EXPECT_TRUE(showunconnectedinput) << "an input is selected where it is seen";
+    EXPECT_FALSE(frame->unconnected_item()->isHidden());
+    frame->m_unconnected->trigger();
+    EXPECT_TRUE(frame->unconnected_item()->isHidden());
     showunconnectedinput = true;
     frame->show_unconnected();
     EXPECT_FALSE(frame->unconnected_item()->isHidden());
