@@ -49,7 +49,7 @@ std::vector<char> bytes_of(const pb::array<char>& message, std::size_t size) {
 } // namespace
 
 rs232_dll::rs232_dll()
-    : serial_line("KYV Configuration", 0, "Cannot open the Serial Port\nPlease, check the cable",
+    : line_handle("KYV Configuration", 0, "Cannot open the Serial Port\nPlease, check the cable",
                   cannot_close) {}
 
 pb::long_t rs232_dll::timer() {

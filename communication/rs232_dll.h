@@ -1,7 +1,7 @@
 #pragma once
 
 #include "communication/external_library.h"
-#include "communication/serial_line.h"
+#include "communication/line_handle.h"
 #include "platform/array.h"
 #include "platform/values.h"
 
@@ -9,7 +9,7 @@
 
 // A plain serial line to a selector's configuration port, opened with the settings of section
 // "ZUN KO" of the application's INI file; sends and receives raw bytes.
-class rs232_dll : public serial_line {
+class rs232_dll : public line_handle {
   public:
     rs232_dll();
 

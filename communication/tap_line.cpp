@@ -20,7 +20,7 @@ pb::long_t wire_number(const pb::nlong& value) {
 } // namespace
 
 tap_line::tap_line(const kind& k)
-    : serial_line(k.title, k.first_erreur, k.cannot_open, k.cannot_close), kind_(k) {}
+    : line_handle(k.title, k.first_erreur, k.cannot_open, k.cannot_close), kind_(k) {}
 
 pb::long_t tap_line::vaxel9open2(const std::string& com, const std::string& parity,
                                  pb::long_t stpbit, pb::long_t cdlength, pb::long_t brate,

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "communication/external_library.h"
-#include "communication/serial_line.h"
+#include "communication/line_handle.h"
 #include "platform/values.h"
 #include "tabulon/tap_data.h"
 
@@ -10,7 +10,7 @@
 
 // What the control-unit line and the selector line share: a line of the serial-link library
 // opened from an INI section, closed again, and one tap command sent per call.
-class tap_line : public serial_line {
+class tap_line : public line_handle {
   public:
     // How one line differs from the other.
     struct kind {

@@ -47,10 +47,10 @@ class About : public gui_fixture {
 };
 
 TEST_F(About, OpensCentredOverTheMainWindowAtThePicturesSize) {
-    frame.x_ = 100;
-    frame.y_ = 200;
-    frame.width_ = 3000;
-    frame.height_ = 2500;
+    frame.x = 100;
+    frame.y = 200;
+    frame.width = 3000;
+    frame.height = 2500;
     w_about w;
     QRect geometry, button;
     when_open(w, [&] {
@@ -68,8 +68,8 @@ TEST_F(About, OpensCentredOverTheMainWindowAtThePicturesSize) {
 }
 
 TEST_F(About, MainWindowAtTheCornerPutsItAtOne) {
-    frame.width_ = 1000;
-    frame.height_ = 1000;
+    frame.width = 1000;
+    frame.height = 1000;
     w_about w;
     QPoint at;
     when_open(w, [&] {

@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const char* const period_message = "The scan period should be between 200 and 32000 msec.";
@@ -137,7 +139,8 @@ TEST_P(Scanning, RunningScanRestartsOnceAtTheNewPeriodBeforeTheFileIsWritten) {
         period_at_restart = scanning_period;
     };
     type_then("1000", [](w_period& w) { w.cb_ok->click(); });
-    EXPECT_EQ(frame.timerstarts, GetParam().timerstarts);
+    EXPECT_EQ(std::count(frame.calls.begin(), frame.calls.end(), "timerstart"),
+              GetParam().timerstarts);
     if (GetParam().scanning) {
         EXPECT_EQ(key_at_restart, "<missing>");
         EXPECT_EQ(period_at_restart, 1.0);

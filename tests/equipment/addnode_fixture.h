@@ -1,7 +1,7 @@
 #pragma once
 
 #include "equipment/w_addnode.h"
-#include "fake_tree.h"
+#include "fake_main_frame.h"
 #include "tabulon/db_adressable.h"
 #include "test_network.h"
 
@@ -34,7 +34,7 @@ class addnode_test : public ::testing::Test {
 
     testing_support::test_network net;
     tabulon::db_adressable db;
-    fake_tree tree;
+    fake_main_frame tree;
     std::unique_ptr<w_addnode> window;
 
   private:

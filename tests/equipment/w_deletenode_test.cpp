@@ -1,9 +1,9 @@
 #include "equipment/w_deletenode.h"
+#include "fake_main_frame.h"
 #include "gui_fixture.h"
 #include "platform/globals.h"
 #include "platform/messagebox.h"
 #include "tabulon/globals.h"
-#include "tests/equipment/fake_main_frame.h"
 #include "widgets/window_units.h"
 
 #include <QTest>
@@ -39,7 +39,7 @@ class DeleteNodeTest : public ::testing::Test {
         pb::Open(window);
     }
 
-    FakeMainFrame frame;
+    fake_main_frame frame;
     pb::recording_message_service messages;
     w_deletenode window;
 
@@ -119,8 +119,9 @@ TEST_P(Yes, HasTheMainWindowDeleteAndCloses) {
         applicationcurrenttap.equipment_type = c.type;
     else
         applicationcurrenttap.equipment_type.reset();
-    frame.delete_result = c.delete_result;
-    frame.root_children = c.root_children;
+    frame.delete_answer = c.delete_result;
+    for (pb::long_t i = 0; i < c.root_children; ++i)
+        frame.add(0, {});
     showunconnectedinput = false;
     openAndClick(&w_deletenode::cb_ok);
     EXPECT_TRUE(window.is_closed());
@@ -138,43 +139,42 @@ TEST_P(Yes, HasTheMainWindowDeleteAndCloses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Yes,
-    ::testing::Values(
-        yes_case{"OtherInputWithItsSubInputs",
-                 "jex",
-                 1,
-                 2,
-                 {"deletetreeitem 42", "tv_deletetap 42 all", "tv_getchildrentapitems 0 true"},
-                 false,
-                 42},
-        yes_case{"SelectorInputLosesOnlyItsSubInputs",
-                 "kyv16",
-                 1,
-                 2,
-                 {"deletetreeitem 42", "tv_deletetap 42 childonly", "selectionchanged 42 42",
-                  "tv_getchildrentapitems 0 true"},
-                 false,
-                 42},
-        yes_case{"LastInputUnderTheRootLeavesNoSelection",
-                 "jex",
-                 1,
-                 0,
-                 {"deletetreeitem 42", "tv_deletetap 42 all", "tv_getchildrentapitems 0 true"},
-                 false,
-                 -1},
-        yes_case{"RefusedDeletionIsShownAndTheWindowStillCloses",
-                 "qvm2",
-                 0,
-                 1,
-                 {"deletetreeitem 42", "tv_deletetap 42 all", "tv_getchildrentapitems 0 true"},
-                 true,
-                 42},
-        yes_case{"UnknownTypeIsNoSelector",
-                 nullptr,
-                 1,
-                 1,
-                 {"deletetreeitem 42", "tv_deletetap 42 all", "tv_getchildrentapitems 0 true"},
-                 false,
-                 42}),
+    ::testing::Values(yes_case{"OtherInputWithItsSubInputs",
+                               "jex",
+                               1,
+                               2,
+                               {"deletetreeitem 42", "deletetap 42", "getchildrentapitems 0 all"},
+                               false,
+                               42},
+                      yes_case{"SelectorInputLosesOnlyItsSubInputs",
+                               "kyv16",
+                               1,
+                               2,
+                               {"deletetreeitem 42", "deletetap 42 childonly",
+                                "selectionchanged 42 42", "getchildrentapitems 0 all"},
+                               false,
+                               42},
+                      yes_case{"LastInputUnderTheRootLeavesNoSelection",
+                               "jex",
+                               1,
+                               0,
+                               {"deletetreeitem 42", "deletetap 42", "getchildrentapitems 0 all"},
+                               false,
+                               -1},
+                      yes_case{"RefusedDeletionIsShownAndTheWindowStillCloses",
+                               "qvm2",
+                               0,
+                               1,
+                               {"deletetreeitem 42", "deletetap 42", "getchildrentapitems 0 all"},
+                               true,
+                               42},
+                      yes_case{"UnknownTypeIsNoSelector",
+                               nullptr,
+                               1,
+                               1,
+                               {"deletetreeitem 42", "deletetap 42", "getchildrentapitems 0 all"},
+                               false,
+                               42}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DeleteNodeTest, NoDeletesNothing) {

@@ -204,11 +204,12 @@ TEST(MainWindow, EventsWithoutAScriptDoNothing) {
     w_main_frame = &fake;
     auto& frame = static_cast<pb::main_frame&>(pb::main_window());
     EXPECT_EQ(&frame, &fake);
-    frame.lv_sequence_updatetreeitem(3);
-    frame.lv_sequence_deletetreeitem(3);
-    frame.tv_treeview_hideunusedgroup(3);
-    frame.tv_treeview_displayunusedgroup(3);
-    frame.tv_treeview_selectionchanged(3, 4);
+    frame.pb::main_frame::lv_sequence_updatetreeitem(3);
+    frame.pb::main_frame::lv_sequence_deletetreeitem(3);
+    frame.pb::main_frame::tv_treeview_hideunusedgroup(3);
+    frame.pb::main_frame::tv_treeview_displayunusedgroup(3);
+    frame.pb::main_frame::tv_treeview_selectionchanged(3, 4);
+    EXPECT_TRUE(fake.calls.empty());
     w_main_frame = nullptr;
 }
 

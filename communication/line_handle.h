@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-// What every serial line object does alike: the handle that tells whether the line is open,
-// opening and closing it through the serial-link library, and each failure shown in a message
-// box under the line's title. A line says where its settings come from and which library
-// entries open and close it.
-class serial_line {
+// The program's hold on a line of the serial-link library, alike in nrvx_dll, kyv_dll and
+// rs232_dll: the library's handle, which tells whether the line is open, opening and closing the
+// line through the library, and each failure shown in a message box under the line's title. Each
+// says where its settings come from and which library entries open and close the line.
+class line_handle {
   public:
-    virtual ~serial_line() = default;
+    virtual ~line_handle() = default;
 
     bool open();
     bool close();
@@ -25,7 +25,7 @@ class serial_line {
 
   protected:
     // The texts of a failed open and of a failed close (given the library's answer).
-    serial_line(std::string title, pb::long_t first_erreur, std::string cannot_open,
+    line_handle(std::string title, pb::long_t first_erreur, std::string cannot_open,
                 std::string (*cannot_close)(pb::long_t erreur));
 
     void message(const std::string& text) const;

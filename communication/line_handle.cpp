@@ -1,15 +1,15 @@
-#include "communication/serial_line.h"
+#include "communication/line_handle.h"
 
 #include "platform/messagebox.h"
 
 #include <utility>
 
-serial_line::serial_line(std::string title, pb::long_t first_erreur, std::string cannot_open,
+line_handle::line_handle(std::string title, pb::long_t first_erreur, std::string cannot_open,
                          std::string (*cannot_close)(pb::long_t erreur))
     : erreur(first_erreur), messagetitle(std::move(title)), cannot_open_(std::move(cannot_open)),
       cannot_close_(cannot_close) {}
 
-bool serial_line::open() {
+bool line_handle::open() {
     if (comm_id > 0) {
         message("Port already Opened");
         return false;
@@ -21,7 +21,7 @@ bool serial_line::open() {
     return comm_id > 0;
 }
 
-bool serial_line::close() {
+bool line_handle::close() {
     if (comm_id <= 0) {
         message("Port not opened");
         return false;
@@ -35,10 +35,10 @@ bool serial_line::close() {
     return false;
 }
 
-bool serial_line::is_opened() const {
+bool line_handle::is_opened() const {
     return comm_id > 0;
 }
 
-void serial_line::message(const std::string& text) const {
+void line_handle::message(const std::string& text) const {
     pb::MessageBox(messagetitle, text);
 }
