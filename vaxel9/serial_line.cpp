@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vaxel9 {
 
@@ -52,11 +54,19 @@ ReadResult readByte(QSerialPort& port, const QDeadlineTimer& deadline, uint8_t& 
 
 SerialLine::SerialLine(PortSettings settings) : settings_(std::move(settings)) {}
 
+SerialLine::~SerialLine() {
+    thread_.call([](QSerialPort& port) { port.close(); });
+    if (heldDevice_ >= 0) ::close(heldDevice_);
+}
+
 bool SerialLine::open() {
     bool opened = false;
     const bool ran = thread_.call([&](QSerialPort& port) {
         settings_.applyTo(port);
-        opened = port.open(QIODevice::ReadWrite);
+        if (!port.open(QIODevice::ReadWrite)) return;
+        heldDevice_ = fcntl(port.handle(), F_DUPFD_CLOEXEC, 0);
+        opened = heldDevice_ >= 0;
+        if (!opened) port.close();
     });
     return ran && opened;
 }

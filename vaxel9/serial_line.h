@@ -13,6 +13,9 @@ namespace vaxel9 {
 class SerialLine {
   public:
     explicit SerialLine(PortSettings settings);
+    ~SerialLine();
+    SerialLine(const SerialLine&) = delete;
+    SerialLine& operator=(const SerialLine&) = delete;
 
     bool open();
     const PortSettings& settings() const { return settings_; }
@@ -25,6 +28,11 @@ class SerialLine {
   private:
     PortSettings settings_;
     uint8_t sequence_ = 0;
+    // A second descriptor of the open port. QSerialPort lets go of the device before it removes
+    // the port's lock file; a pseudo-terminal's number is handed to the next one opened as soon
+    // as it is let go, and another program opening that one would find the lock still there.
+    // This descriptor keeps the device until the lock file is gone.
+    int heldDevice_ = -1;
     LineThread thread_;
 };
 

@@ -27,17 +27,21 @@ using tabulon::tap_data;
 
 namespace {
 
+// Waits that end on a condition; the limit only keeps a broken build from hanging.
+constexpr int limit_ms = 10000;
+
 // What a person does on the display, through the X server: xdotool moves the pointer, clicks
-// and types; what the window shows is read back from the screen.
+// and types; what the window shows is read back from the screen. The X server takes each
+// program's requests in order, so what follows an action needs no pause: the test waits for
+// what the action does instead.
 void xdo(const QStringList& arguments) {
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0) << "xdotool";
-    QTest::qWait(150);
 }
 
 void click_on(const QWidget* control, QPoint at = {-1, -1}) {
     if (at.x() < 0) at = control->rect().center();
     const QPoint p = control->mapToGlobal(at);
-    xdo({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"});
+    xdo({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y()), "click", "1"});
 }
 
 void keys(const QStringList& names) {
@@ -55,10 +59,10 @@ QImage on_screen(const QWidget* w) {
 // Runs the operator's actions once the modal window shows, active, on the display.
 void when_shown(pb::window& w, std::function<void()> act) {
     QTimer::singleShot(0, &w, [&w, act] {
-        if (!QTest::qWaitForWindowActive(&w)) ADD_FAILURE() << "the window never became active";
-        QTest::qWait(200);
-        act();
-        QTest::qWait(200);
+        if (QTest::qWaitForWindowActive(&w, limit_ms))
+            act();
+        else
+            ADD_FAILURE() << "the window never became active";
         if (!w.is_closed()) w.Close();
     });
 }
@@ -124,26 +128,26 @@ TEST_P(RenamingAWideName, WritesWhatTheEditShows) {
     std::string shown;
     when_shown(w, [&] {
         click_on(w.sle_alias);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.sle_alias->hasFocus(); }, limit_ms));
         keys({"End", "BackSpace", "BackSpace", "BackSpace"});
-        // A loaded machine may deliver the keys late.
-        (void)QTest::qWaitFor([&] { return w.sle_alias->Text().size() <= 59; }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.sle_alias->Text().size() <= 59; }, limit_ms));
         shown = w.sle_alias->Text();
         switch (c.how) {
         case leaving::tab:
             keys({"Tab"});
-            (void)QTest::qWaitFor([&] { return !w.sle_alias->hasFocus(); }, 3000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !w.sle_alias->hasFocus(); }, limit_ms));
             click_on(w.cb_ok);
             break;
         case leaving::click_elsewhere:
             click_on(w.mle_address);
-            (void)QTest::qWaitFor([&] { return w.mle_address->hasFocus(); }, 3000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w.mle_address->hasFocus(); }, limit_ms));
             click_on(w.cb_ok);
             break;
         case leaving::enter:
             keys({"Return"});
             break;
         }
-        (void)QTest::qWaitFor([&] { return w.is_closed(); }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.is_closed(); }, limit_ms));
     });
     pb::OpenWithParm(w, 3);
     EXPECT_EQ(shown, wide.substr(0, 59));
@@ -158,29 +162,51 @@ INSTANTIATE_TEST_SUITE_P(
                       rename_case{"ByEnterOnTheDefaultButton", leaving::enter}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// How far what the about window shows is from its picture inside a black 1-pixel frame: the
+// frame's pixels that are not black and the picture's that differ; -1 for a wrong size.
+struct about_misfit {
+    int frame = -1;
+    int picture = -1;
+};
+
+about_misfit about_misfit_of(const QImage& shown, const QImage& picture) {
+    about_misfit off;
+    if (shown.size() != QSize(473, 473)) return off;
+    off.frame = 0;
+    off.picture = 0;
+    for (int i = 0; i < 473; ++i)
+        for (QPoint p : {QPoint(i, 0), QPoint(i, 472), QPoint(0, i), QPoint(472, i)})
+            off.frame += qGray(shown.pixel(p)) != 0;
+    for (int y = 0; y < 471; ++y)
+        for (int x = 0; x < 471; ++x)
+            off.picture += shown.pixel(x + 1, y + 1) != picture.pixel(x, y);
+    return off;
+}
+
 // The about picture inside its 1-pixel frame, as it reaches the screen; a click closes it.
 TEST_F(OperatorDisplay, AboutPictureSitsWholeInsideItsFrame) {
+    const QImage picture =
+        QImage(QStringLiteral(":/pictures/about.bmp")).convertToFormat(QImage::Format_RGB32);
     w_about w(frame.get());
     QImage shown;
+    about_misfit off;
     when_shown(w, [&] {
-        shown = on_screen(&w);
+        // The screen shows the window once it has painted there.
+        (void)QTest::qWaitFor(
+            [&] {
+                shown = on_screen(&w);
+                off = about_misfit_of(shown, picture);
+                return off.frame == 0 && off.picture == 0;
+            },
+            limit_ms);
         click_on(w.pb_about, {100, 100});
-        (void)QTest::qWaitFor([&] { return w.is_closed(); }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.is_closed(); }, limit_ms));
     });
     pb::Open(w);
     EXPECT_TRUE(w.is_closed()) << "the click closes the window";
     ASSERT_EQ(shown.size(), QSize(473, 473));
-    const QImage picture =
-        QImage(QStringLiteral(":/pictures/about.bmp")).convertToFormat(QImage::Format_RGB32);
-    int frame_off = 0, picture_off = 0;
-    for (int i = 0; i < 473; ++i)
-        for (QPoint p : {QPoint(i, 0), QPoint(i, 472), QPoint(0, i), QPoint(472, i)})
-            frame_off += qGray(shown.pixel(p)) != 0;
-    for (int y = 0; y < 471; ++y)
-        for (int x = 0; x < 471; ++x)
-            picture_off += shown.pixel(x + 1, y + 1) != picture.pixel(x, y);
-    EXPECT_EQ(frame_off, 0);
-    EXPECT_EQ(picture_off, 0);
+    EXPECT_EQ(off.frame, 0);
+    EXPECT_EQ(off.picture, 0);
 }
 
 // The port list has the focus when the window opens: Down changes the port.
@@ -188,12 +214,33 @@ TEST_F(OperatorDisplay, DownChangesThePortAtOnce) {
     w_comport w(frame.get());
     std::string port;
     when_shown(w, [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.ddlb_comport->hasFocus(); }, limit_ms));
         keys({"Down"});
-        (void)QTest::qWaitFor([&] { return w.ddlb_comport->Text() != "COM1"; }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.ddlb_comport->Text() != "COM1"; }, limit_ms));
         port = w.ddlb_comport->Text();
     });
     pb::OpenWithParm(w, 1);
     EXPECT_EQ(port, "COM2");
+}
+
+// Whether a radio button's text is on the screen, and how many pixels of its first column are
+// not the window's colour (a letter cut at the left).
+struct edge_text {
+    bool inked = false;
+    int cut = 0;
+};
+
+edge_text edge_text_of(const QRadioButton* rb) {
+    const QImage shown = on_screen(rb);
+    const int box = rb->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, rb);
+    const QRgb paper = shown.pixel(0, 0);
+    edge_text text;
+    for (int y = 0; y < shown.height(); ++y)
+        text.cut += shown.pixel(0, y) != paper;
+    for (int x = 1; x < shown.width() - box - 1 && !text.inked; ++x)
+        for (int y = 0; y < shown.height() && !text.inked; ++y)
+            text.inked = shown.pixel(x, y) != paper;
+    return text;
 }
 
 // The trigger edges read whole on the screen, and a click on the text chooses the button.
@@ -201,23 +248,19 @@ TEST_F(OperatorDisplay, TriggerEdgesReadWhole) {
     w_externalsync w(frame.get());
     when_shown(w, [&] {
         for (QRadioButton* rb : {w.rb_raisingedge, w.rb_fallingedge}) {
-            const QImage shown = on_screen(rb);
-            const int box =
-                rb->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, rb);
-            // The first column holds only the window's colour: no letter is cut at the left.
-            const QRgb paper = shown.pixel(0, 0);
-            int cut = 0;
-            for (int y = 0; y < shown.height(); ++y)
-                cut += shown.pixel(0, y) != paper;
-            EXPECT_EQ(cut, 0) << rb->text().toStdString();
-            bool inked_before_box = false;
-            for (int x = 1; x < shown.width() - box - 1 && !inked_before_box; ++x)
-                for (int y = 0; y < shown.height() && !inked_before_box; ++y)
-                    inked_before_box = shown.pixel(x, y) != paper;
-            EXPECT_TRUE(inked_before_box) << rb->text().toStdString();
+            // The text is inked once the window has painted on the screen.
+            edge_text text;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    text = edge_text_of(rb);
+                    return text.inked;
+                },
+                limit_ms))
+                << rb->text().toStdString();
+            EXPECT_EQ(text.cut, 0) << rb->text().toStdString();
         }
         click_on(w.rb_fallingedge, {4, w.rb_fallingedge->height() / 2});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w.rb_fallingedge->isChecked(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.rb_fallingedge->isChecked(); }, limit_ms));
     });
     pb::Open(w);
 }

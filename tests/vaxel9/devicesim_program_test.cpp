@@ -1,71 +1,24 @@
+#include "tests/vaxel9/child_program.h"
 #include "tests/vaxel9/line_fixture.h"
 
 #include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// The simulator program as a child process, its standard output read line by line.
-class DeviceProgram {
+// The simulator program as a child process.
+class DeviceProgram : public ChildProgram {
   public:
-    explicit DeviceProgram(std::vector<std::string> args) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        args.insert(args.begin(), DEVICESIM_PROGRAM);
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, DEVICESIM_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        output_ = fdopen(out[0], "r");
-    }
-    ~DeviceProgram() {
-        stop();
-        if (output_ != nullptr) fclose(output_);
-    }
-
-    std::string line() {
-        char text[512];
-        if (output_ == nullptr || fgets(text, sizeof text, output_) == nullptr) return {};
-        std::string read = text;
-        if (!read.empty() && read.back() == '\n') read.pop_back();
-        return read;
-    }
-    // The exit status after SIGTERM, or -1.
-    int stop() {
-        if (pid_ <= 0) return -1;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    int wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    explicit DeviceProgram(std::vector<std::string> args) : ChildProgram(withProgram(args)) {}
 
   private:
-    pid_t pid_ = -1;
-    FILE* output_ = nullptr;
+    static std::vector<std::string> withProgram(std::vector<std::string> args) {
+        args.insert(args.begin(), DEVICESIM_PROGRAM);
+        return args;
+    }
 };
 
 class DeviceProgramTest : public LineFixture {};

@@ -17,10 +17,19 @@ template <class Body> void fromTheEventLoop(Body body) {
     QCoreApplication::exec();
 }
 
-void processEventsFor(int ms) {
+// Runs the event loop until `done` holds (at most five seconds), then once more for what is
+// pending by then.
+template <class Condition> bool processEventsUntil(Condition done) {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    poll.start(1);
     loop.exec();
+    QCoreApplication::processEvents();
+    return done();
 }
 
 class EventLoopTest : public LineFixture {};
@@ -42,7 +51,7 @@ TEST_F(EventLoopTest, BytesArrivingWhileTheLoopRunsWaitForTheNextGet) {
         const int32_t line = openRawLine();
         ASSERT_GE(line, 1);
         ASSERT_EQ(write(pty.masterFd(), "\x01\x02\xFF", 3), 3);
-        processEventsFor(100);
+        EXPECT_TRUE(processEventsUntil([&] { return pty.pendingOnSlave() == 3; }));
         char buffer[4] = {};
         EXPECT_EQ(lib.rs232Get(line, buffer, 4, 255), 3);
         EXPECT_EQ(static_cast<uint8_t>(buffer[2]), 0xFF);

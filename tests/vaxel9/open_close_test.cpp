@@ -1,8 +1,13 @@
+#include "tests/vaxel9/child_program.h"
 #include "tests/vaxel9/line_fixture.h"
 
+#include <algorithm>
+#include <array>
+#include <csignal>
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -67,6 +72,86 @@ TEST_F(OpenCloseTest, SecondOpenOfAnOpenPortIsRefusedAndTheFirstStays) {
     pointPortAt("COM2", getenv("VAXEL9_COM1"));
     EXPECT_EQ(keep(lib.rs232Open2("COM2", "NONE", 1, 8, 19200, 100)), 0);
     EXPECT_EQ(lib.vaxel9SetTap(first, 16, 3, 2, 8, 1), 0);
+}
+
+struct OtherProgramCase {
+    friend void PrintTo(const OtherProgramCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    // 0: the other program closes the line and ends; else the signal that ends it, line open.
+    int signal;
+};
+
+const OtherProgramCase otherProgramCases[] = {
+    {"ClosesTheLine", 0},
+    {"IsKilled", SIGKILL},
+};
+
+class OtherProgramTest : public LineFixture,
+                         public ::testing::WithParamInterface<OtherProgramCase> {};
+
+// One program per line: a port open in another program is refused, and opens once that program
+// has let it go, however it ended.
+TEST_P(OtherProgramTest, PortOpenInAnotherProgramIsRefusedUntilItEnds) {
+    startPty();
+    ChildProgram holder({LINE_HOLDER_PROGRAM});
+    ASSERT_EQ(holder.line(), "open");
+    EXPECT_EQ(keep(lib.rs232Open2("COM1", "NONE", 1, 8, 19200, 100)), 0);
+    EXPECT_EQ(keep(lib.vaxel9Open2("COM1", "NONE", 1, 8, 19200, 100, 1)), 0);
+    if (GetParam().signal == 0) {
+        holder.endInput();
+        EXPECT_EQ(holder.wait(), 0);
+    } else {
+        holder.stop(GetParam().signal);
+    }
+    EXPECT_GE(openRawLine(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OtherProgramTest, ::testing::ValuesIn(otherProgramCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// The lock file that keeps other programs off an open port, or an empty path when there is none.
+std::filesystem::path lockFileOf(const std::string& device) {
+    std::string name = device.rfind("/dev/", 0) == 0 ? device.substr(5) : device;
+    std::replace(name.begin(), name.end(), '/', '_');
+    for (const char* directory : {"/var/lock", "/run/lock", "/tmp"}) {
+        const auto path = std::filesystem::path(directory) / ("LCK.." + name);
+        std::error_code error;
+        if (std::filesystem::exists(path, error)) return path;
+    }
+    return {};
+}
+
+// A pseudo-terminal's number goes to the next one opened, in any program, as soon as the line
+// lets go of the device; were the port's lock file still there, that program would be refused.
+// One inotify queue holds both events in the order they happened.
+TEST_F(OpenCloseTest, LockFileIsGoneBeforeTheLineLetsGoOfItsDevice) {
+    auto& pty = startPty();
+    const int32_t line = openRawLine();
+    ASSERT_GE(line, 1);
+    const auto lock = lockFileOf(pty.slavePath());
+    if (lock.empty()) GTEST_SKIP() << "the port took no lock file";
+    const int events = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(events, 0);
+    const int lockDirectory = inotify_add_watch(events, lock.parent_path().c_str(), IN_DELETE);
+    const int device = inotify_add_watch(events, pty.slavePath().c_str(), IN_CLOSE_WRITE);
+    ASSERT_GE(lockDirectory, 0);
+    ASSERT_GE(device, 0);
+    ASSERT_EQ(lib.rs232Close(line), 1);
+    std::vector<std::string> seen;
+    alignas(inotify_event) std::array<char, 8192> buffer{};
+    ssize_t size = 0;
+    while ((size = read(events, buffer.data(), buffer.size())) > 0) {
+        for (ssize_t at = 0; at < size;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+            if (event->wd == device)
+                seen.emplace_back("device let go");
+            else if (event->len > 0 && lock.filename() == event->name)
+                seen.emplace_back("lock file removed");
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(events);
+    EXPECT_EQ(seen, (std::vector<std::string>{"lock file removed", "device let go"}));
 }
 
 // A symbolic link to a device, removed at the end.

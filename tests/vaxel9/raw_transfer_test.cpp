@@ -26,6 +26,14 @@ Bytes readFrom(const devicesim::Pty& pty, std::size_t count, std::chrono::millis
     return bytes;
 }
 
+// Whether `done` holds within a time that only a broken build exceeds.
+template <class Condition> bool eventually(Condition done) {
+    const auto end = Clock::now() + 5s;
+    while (!done() && Clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    return done();
+}
+
 void writeTo(const devicesim::Pty& pty, const Bytes& bytes) {
     ASSERT_EQ(write(pty.masterFd(), bytes.data(), bytes.size()),
               static_cast<ssize_t>(bytes.size()));
@@ -140,14 +148,16 @@ TEST_F(RawTransferTest, BytesLeftByAStopAreReadNext) {
 TEST_F(RawTransferTest, BytesInPiecesWithinTheTimeOutAllCount) {
     auto& pty = startPty();
     const int32_t line = openRawLine(1000);
-    std::thread device([&] {
-        writeTo(pty, {0x01, 0x02});
-        std::this_thread::sleep_for(100ms);
-        writeTo(pty, {0x03, 0x04});
-    });
+    writeTo(pty, {0x01, 0x02});
+    ASSERT_TRUE(eventually([&] { return pty.pendingOnSlave() == 2; }));
     char buffer[4] = {};
-    EXPECT_EQ(lib.rs232Get(line, buffer, 4, -1), 4);
-    device.join();
+    int32_t got = 0;
+    std::thread caller([&] { got = lib.rs232Get(line, buffer, 4, -1); });
+    // The second piece comes once the line has read the first.
+    EXPECT_TRUE(eventually([&] { return pty.pendingOnSlave() == 0; }));
+    writeTo(pty, {0x03, 0x04});
+    caller.join();
+    EXPECT_EQ(got, 4);
     EXPECT_EQ(buffer[3], 0x04);
 }
 
