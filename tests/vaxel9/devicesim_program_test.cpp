@@ -26,6 +26,7 @@ class DeviceProgram {
         posix_spawn_file_actions_addclose(&actions, out[0]);
         args.insert(args.begin(), DEVICESIM_PROGRAM);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (auto& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
