@@ -166,7 +166,8 @@ void w_main_frame::delete_item(QTreeWidgetItem* item) {
 }
 
 long_t w_main_frame::handle_of(const QTreeWidgetItem* item) const {
-    return item ? item->data(name_column, Qt::UserRole).toLongLong() : 0;
+    // The item holds the handle that it was given, a long_t.
+    return item ? static_cast<long_t>(item->data(name_column, Qt::UserRole).toLongLong()) : 0;
 }
 
 tap_data w_main_frame::record(long_t handle) const {

@@ -5,6 +5,7 @@
 #include "platform/runtime_error.h"
 #include "tabulon/globals.h"
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface passes the record by value
 bool cmd_transmit(tabulon::tap_data tap) {
     // The database object is asked only by the step that needs it: with neither mode active
     // nothing is consulted.

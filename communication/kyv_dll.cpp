@@ -25,6 +25,7 @@ const tap_line::kind selector{
 
 kyv_dll::kyv_dll() : tap_line(selector) {}
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface passes the record by value
 bool kyv_dll::set_tap(tabulon::tap_data tap) {
     if (comm_id <= 0) return false;
     const auto& base = pb::deref(gestion_base, "gestion_base");

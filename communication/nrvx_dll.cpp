@@ -26,6 +26,7 @@ const tap_line::kind control_unit{
 
 nrvx_dll::nrvx_dll() : tap_line(control_unit) {}
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface passes the record by value
 bool nrvx_dll::set_tap(tabulon::tap_data tap) {
     if (comm_id <= 0) return false;
     const auto& base = pb::deref(gestion_base, "gestion_base");

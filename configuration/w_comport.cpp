@@ -79,7 +79,7 @@ w_comport::w_comport(QWidget* parent)
                    sle_timeout, cb_ok, cb_cancel});
 
     // Choosing an item selects it and stores the list's text in its variable.
-    auto choose = [](pb::dropdownlist* list, std::function<void(const std::string&)> store) {
+    auto choose = [](pb::dropdownlist* list, const std::function<void(const std::string&)>& store) {
         list->selectionchanged = [list, store](int index) {
             list->SelectItem(index);
             store(list->Text());

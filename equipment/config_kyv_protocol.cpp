@@ -44,6 +44,7 @@ bool config_kyv_protocol::acknowledged(pb::array<char>& buffer) {
     return is_acknowledge(buffer[1]);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface passes the bytes by value
 pb::long_t config_kyv_protocol::ecrit(pb::long_t slv, pb::long_t adr, pb::array<char> mess,
                                       pb::long_t nmess) {
     if (!is_opened()) return 0;

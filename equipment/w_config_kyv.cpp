@@ -33,7 +33,7 @@ std::string log_entry(const register_write& write, std::size_t logged) {
 }
 
 dropdownlist* list(pb::long_t x, pb::long_t y, pb::long_t width, pb::long_t height, QWidget* parent,
-                   std::vector<std::string> items) {
+                   const std::vector<std::string>& items) {
     return placed<dropdownlist>(x, y, width, height, parent, "", items);
 }
 

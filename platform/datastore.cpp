@@ -309,7 +309,7 @@ long_t datastore::deleterow(long_t r) {
     return 1;
 }
 
-long_t datastore::setitem(long_t r, int column, cell value) {
+long_t datastore::setitem(long_t r, int column, const cell& value) {
     if (r < 1 || r > rowcount() || column < 1 || column > static_cast<int>(width_)) return -1;
     auto id = id_of(r);
     auto& s = slots_[id];

@@ -79,8 +79,8 @@ class datastore {
 
     long_t insertrow();           // appends an empty row: its number, below 1 on failure
     long_t deleterow(long_t row); // 1, or -1 when there is no such row
-    long_t setitem(long_t row, int column, cell value); // 1, or -1
-    cell getitem(long_t row, int column) const;         // an index out of bounds throws
+    long_t setitem(long_t row, int column, const cell& value); // 1, or -1
+    cell getitem(long_t row, int column) const;                // an index out of bounds throws
     cell getitem(long_t row, const std::string& column) const;
     nlong getitemnumber(long_t row, const std::string& column) const;
     nstring getitemstring(long_t row, const std::string& column) const;

@@ -162,9 +162,10 @@ SQLRETURN parameters::bind(SQLHSTMT stmt) {
         auto number = static_cast<SQLUSMALLINT>(i + 1);
         SQLRETURN rc;
         if (p.fetched) {
-            const SQLSMALLINT sqltype = p.type == coltype::decimal ? SQL_DECIMAL
-                                        : p.type == coltype::day   ? SQL_TYPE_TIMESTAMP
-                                                                   : SQL_VARCHAR;
+            const auto sqltype =
+                static_cast<SQLSMALLINT>(p.type == coltype::decimal ? SQL_DECIMAL
+                                         : p.type == coltype::day   ? SQL_TYPE_TIMESTAMP
+                                                                    : SQL_VARCHAR);
             p.text.reserve(1);
             rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, sqltype,
                                   std::max<std::size_t>(p.text.size(), 1), 0, p.text.data(),
@@ -173,7 +174,8 @@ SQLRETURN parameters::bind(SQLHSTMT stmt) {
             rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
                                   &p.number, 0, &p.indicator);
         } else {
-            auto sqltype = p.type == coltype::day ? SQL_TYPE_DATE : SQL_VARCHAR;
+            auto sqltype =
+                static_cast<SQLSMALLINT>(p.type == coltype::day ? SQL_TYPE_DATE : SQL_VARCHAR);
             SQLULEN size = p.type == coltype::day ? 10 : std::max<std::size_t>(p.text.size(), 1);
             p.text.reserve(1);
             rc = SQLBindParameter(stmt, number, SQL_PARAM_INPUT, SQL_C_CHAR, sqltype, size, 0,

@@ -22,6 +22,7 @@ void stored_cell::assign(const cell& value) {
 
 void stored_cell::set_long_text(std::string_view t) {
     auto* s = new std::string(t);
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the bytes hold the pointer itself
     std::memcpy(bytes_, &s, sizeof s);
     kind_ = long_text_kind;
 }

@@ -89,6 +89,7 @@ class stored_cell {
 
     std::string* long_text() const {
         std::string* s;
+        // NOLINTNEXTLINE(bugprone-sizeof-expression): the bytes hold the pointer itself
         std::memcpy(&s, bytes_, sizeof s);
         return s;
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <utility>
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 QRgb TableColor(const unsigned char* lpbi, unsigned index) {
     if (index >= ColorCount(lpbi)) return qRgb(0, 0, 0);
     const unsigned entrySize = IsInfoHeader(lpbi) ? 4 : 3;
-    const unsigned char* entry = lpbi + (lpbi[0] | (lpbi[1] << 8)) + index * entrySize;
+    const unsigned char* entry = lpbi + (lpbi[0] | (lpbi[1] << 8)) + std::size_t{index} * entrySize;
     return qRgb(entry[2], entry[1], entry[0]);
 }
 

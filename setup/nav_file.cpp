@@ -53,7 +53,7 @@ QString FindCdFile(const QString& dir, const QString& name,
     if (accept(QFileInfo(dir + name))) return dir + name;
     const QString folders = QString(name).replace(u'\\', u'/');
     if (folders != name && accept(QFileInfo(dir + folders))) return dir + folders;
-    const QString matched = MatchNameParts(dir, folders);
+    QString matched = MatchNameParts(dir, folders);
     if (!matched.isEmpty() && accept(QFileInfo(matched))) return matched;
     return {};
 }

@@ -80,6 +80,7 @@ void CNavigatorDlg::ReadLanguageFile() {
     m_pCurLanguage = m_nLanguages > 0 ? &m_pLanguages[0] : nullptr;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the interface passes the name by value
 void CNavigatorDlg::ReadOptionFile(QString name) {
     if (!m_pCurLanguage) return;
     CNavTextFile file;

@@ -147,6 +147,7 @@ bool StartProgram(const QString& program, const QString& argText) {
     for (const QString& argument : SplitCommandLine(argText))
         words.push_back(argument.toLocal8Bit());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (QByteArray& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);

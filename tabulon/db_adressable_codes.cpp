@@ -37,7 +37,8 @@ pb::condition text_equals(const pb::datastore& ds, const std::string& column,
     return [c, value](const pb::row_ref& r) { return pb::equal(r.text(c), value); };
 }
 
-pb::condition text_contains(const pb::datastore& ds, const std::string& column, std::string code) {
+pb::condition text_contains(const pb::datastore& ds, const std::string& column,
+                            const std::string& code) {
     int c = ds.object().column_number(column);
     return [c, code](const pb::row_ref& r) { return pb::contains(r.text(c), code); };
 }

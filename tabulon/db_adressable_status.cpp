@@ -104,7 +104,7 @@ long_t db_adressable::updateneighbourstatus(tap_data tap, pb::array<tap_data>& m
 }
 
 long_t db_adressable::updatetotopstatus(tap_data tap, pb::array<tap_data>& modified) {
-    tap_data current = tap;
+    tap_data current = std::move(tap);
     long_t count = 0;
     std::set<std::pair<pb::nlong, pb::nlong>> visited{{current.group_no, current.tap_no}};
     for (;;) {

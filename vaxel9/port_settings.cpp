@@ -41,7 +41,7 @@ QString devicePathFor(const char* com) {
     if (com == nullptr) return {};
     const QByteArray name = QByteArray(com).toUpper();
     if (name.size() != 4 || !name.startsWith("COM") || name[3] < '1' || name[3] > '4') return {};
-    const QString chosen = qEnvironmentVariable("VAXEL9_" + name);
+    QString chosen = qEnvironmentVariable("VAXEL9_" + name);
     if (!chosen.isEmpty()) return chosen;
     return QStringLiteral("/dev/ttyS%1").arg(name[3] - '1');
 }

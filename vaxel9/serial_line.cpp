@@ -77,7 +77,7 @@ int32_t SerialLine::send(std::span<const uint8_t> bytes) {
         // The host speaks first and reads only right after: a byte already waiting answered an
         // earlier step too late, and must not pass for the answer to this one.
         port.clear(QSerialPort::Input);
-        const QDeadlineTimer deadline(settings_.waitMs(bytes.size()));
+        const QDeadlineTimer deadline(settings_.waitMs(static_cast<qint64>(bytes.size())));
         written = writeAll(port, bytes, deadline);
     });
     return static_cast<int32_t>(written);
@@ -88,7 +88,7 @@ int32_t SerialLine::receive(std::span<uint8_t> into, int32_t endByte) {
     bool failed = true;
     thread_.call([&](QSerialPort& port) {
         failed = false;
-        const QDeadlineTimer deadline(settings_.waitMs(into.size()));
+        const QDeadlineTimer deadline(settings_.waitMs(static_cast<qint64>(into.size())));
         port.clearError();
         while (static_cast<std::size_t>(stored) < into.size()) {
             uint8_t byte = 0;

@@ -1,5 +1,6 @@
 #include "vaxel9/tap_frame.h"
 
+#include <cstddef>
 #include <numeric>
 
 namespace vaxel9 {
@@ -61,8 +62,9 @@ std::optional<std::vector<uint8_t>> FrameScanner::feed(uint8_t byte) {
         }
         if (pending_.size() < size_) return std::nullopt;
         if (sumOf(std::span(pending_).first(size_)) == 0) {
-            std::vector<uint8_t> frame(pending_.begin(), pending_.begin() + size_);
-            pending_.erase(pending_.begin(), pending_.begin() + size_);
+            const auto end = pending_.begin() + static_cast<std::ptrdiff_t>(size_);
+            std::vector<uint8_t> frame(pending_.begin(), end);
+            pending_.erase(pending_.begin(), end);
             return frame;
         }
         pending_.erase(pending_.begin());

@@ -38,7 +38,7 @@ class DeepNetwork : public ::testing::Test {
     }
     long_t selected() const {
         auto* item = frame->tv_treeview->currentItem();
-        return item ? item->data(0, Qt::UserRole).toLongLong() : 0;
+        return item ? static_cast<long_t>(item->data(0, Qt::UserRole).toLongLong()) : 0;
     }
 
     test_network net;

@@ -85,7 +85,7 @@ class MainFrame : public ::testing::Test {
     }
     long_t selected() {
         auto* item = frame->tv_treeview->currentItem();
-        return item ? item->data(0, Qt::UserRole).toLongLong() : 0;
+        return item ? static_cast<long_t>(item->data(0, Qt::UserRole).toLongLong()) : 0;
     }
 
     test_network net;
@@ -134,6 +134,7 @@ class BrokenParents : public MainFrame {
 // The keys under an item of the tree view, as shown, in order.
 std::vector<std::pair<long, long>> shown_keys(QTreeWidgetItem* item) {
     std::vector<std::pair<long, long>> out;
+    out.reserve(item->childCount());
     for (int i = 0; i < item->childCount(); ++i)
         out.emplace_back(item->child(i)->text(1).toLong(), item->child(i)->text(2).toLong());
     return out;
@@ -170,7 +171,7 @@ TEST_F(BrokenParents, NodeApartIsNoInput) {
     EXPECT_EQ(applicationcurrentitem, -1);
     EXPECT_EQ(applicationcurrenttap, tap_data{});
     EXPECT_FALSE(frame->m_input->menuAction()->isEnabled());
-    const long_t h = apart->data(0, Qt::UserRole).toLongLong();
+    const auto h = static_cast<long_t>(apart->data(0, Qt::UserRole).toLongLong());
     EXPECT_EQ(data(h).client_alias, "untouched");
     pb::array<long_t> handles;
     EXPECT_LT(frame->tv_getchildrentapitems(h, handles, true), 1);
@@ -358,7 +359,7 @@ TEST_F(MainFrame, SelectionKeepsTheGlobalsOnTheSelectedInput) {
     frame->tv_treeview->setCurrentItem(frame->tv_treeview->topLevelItem(0)->child(1));
     EXPECT_EQ(applicationcurrentitem, other);
 
-    for (long_t none : {0L, -1L, 9999L}) {
+    for (long_t none : {0, -1, 9999}) {
         frame->tv_selectitem(none);
         EXPECT_EQ(applicationcurrentitem, other) << none;
     }
@@ -654,7 +655,7 @@ class TreeAgainstTheDatabase : public MainFrame {
         while (!pending.empty()) {
             auto* item = pending.back();
             pending.pop_back();
-            const long_t h = item->data(0, Qt::UserRole).toLongLong();
+            const auto h = static_cast<long_t>(item->data(0, Qt::UserRole).toLongLong());
             const auto tap = data(h);
             ASSERT_NE(tap.client_alias, "untouched") << "an item of a removed node " << h;
             EXPECT_EQ(item->text(0).toStdString(), tap.client_alias.value_or("")) << h;
@@ -664,7 +665,8 @@ class TreeAgainstTheDatabase : public MainFrame {
             const auto below = children(h == frame->root_item() ? 0 : h, false);
             std::vector<long_t> shown;
             for (int i = 0; i < item->childCount(); ++i) {
-                shown.push_back(item->child(i)->data(0, Qt::UserRole).toLongLong());
+                shown.push_back(
+                    static_cast<long_t>(item->child(i)->data(0, Qt::UserRole).toLongLong()));
                 pending.push_back(item->child(i));
             }
             if (shown.empty() && !below.empty()) {

@@ -57,7 +57,7 @@ QImage on_screen(const QWidget* w) {
 }
 
 // Runs the operator's actions once the modal window shows, active, on the display.
-void when_shown(pb::window& w, std::function<void()> act) {
+void when_shown(pb::window& w, const std::function<void()>& act) {
     QTimer::singleShot(0, &w, [&w, act] {
         if (QTest::qWaitForWindowActive(&w, limit_ms))
             act();

@@ -454,6 +454,7 @@ TEST(ComportLayout, ControlsStandWhereTheirUnitsSay) {
     for (const auto& l : lists) {
         EXPECT_EQ(l.list->Text(), l.text);
         std::vector<std::string> items;
+        items.reserve(l.list->count());
         for (int i = 0; i < l.list->count(); ++i)
             items.push_back(l.list->itemText(i).toStdString());
         EXPECT_EQ(items, l.items) << l.text;

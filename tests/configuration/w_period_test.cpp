@@ -23,7 +23,7 @@ std::string period_key(const std::string& file) {
 class Period : public gui_fixture {
   protected:
     // Types the text, leaves the edit with Tab and runs the rest of the action.
-    void type_then(const std::string& text, std::function<void(w_period&)> then) {
+    void type_then(const std::string& text, const std::function<void(w_period&)>& then) {
         when_open(window, [this, text, then] {
             window.activateWindow();
             window.sle_period->setFocus();

@@ -30,6 +30,7 @@ class addnode_fields : public addnode_test {
 
 TEST_F(addnode_fields, NumberEditsStoreShowAndRebuildTheAlias) {
     using field = pb::nlong tap_data::*;
+    // NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding): a table, in the order it reads
     struct {
         const char* name;
         pb::singlelineedit* w_addnode::*edit;

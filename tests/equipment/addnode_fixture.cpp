@@ -121,6 +121,7 @@ void choose(pb::dropdownlist& list, const std::string& item) {
 
 std::vector<std::string> items(const pb::dropdownlist& list) {
     std::vector<std::string> out;
+    out.reserve(list.count());
     for (int i = 0; i < list.count(); ++i)
         out.push_back(list.itemText(i).toStdString());
     return out;

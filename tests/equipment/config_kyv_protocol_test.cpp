@@ -2,6 +2,8 @@
 #include "platform/runtime_error.h"
 #include "tests/communication/config_line_fixture.h"
 
+#include <utility>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -24,7 +26,7 @@ class ConfigProtocolTest : public ConfigLineFixture {
     }
 
     devicesim::DeviceSimulator& startSelector(devicesim::DeviceOptions options = {}) {
-        auto& device = ConfigLineFixture::startSelector(options);
+        auto& device = ConfigLineFixture::startSelector(std::move(options));
         EXPECT_TRUE(protocol.rs232port->open());
         return device;
     }

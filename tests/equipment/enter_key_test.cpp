@@ -106,6 +106,7 @@ void type_a_free_group(pb::window& w) {
     QTest::keyClicks(group, "41");
 }
 
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a member name cannot stand in parentheses
 #define CONTROL(type, member) [](pb::window& w) -> QWidget* { return as<type>(w).member; }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -35,7 +35,7 @@ class ConfigKyvTest : public ConfigLineFixture {
         ConfigLineFixture::TearDown();
     }
 
-    void run(std::function<void()> actions) {
+    void run(const std::function<void()>& actions) {
         QTimer::singleShot(0, &window, [this, actions] {
             actions();
             if (!window.is_closed()) window.cb_cancel->click();
@@ -331,6 +331,7 @@ TEST(ConfigKyvLayout, ControlsStandWhereTheirUnitsSay) {
     };
     for (const auto& l : lists) {
         std::vector<std::string> items;
+        items.reserve(l.list->count());
         for (int i = 0; i < l.list->count(); ++i)
             items.push_back(l.list->itemText(i).toStdString());
         EXPECT_EQ(items, l.items);

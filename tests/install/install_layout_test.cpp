@@ -54,7 +54,8 @@ TEST(Installed, LibrariesKeepToTheProjectsOwnFolder) {
 std::map<std::string, std::string> run_paths(const std::string& dir) {
     std::map<std::string, std::string> paths;
     for (const std::string& name : entries(dir)) {
-        const auto r = run("readelf -d " + quoted(dir + "/" + name) + " | grep -E 'RPATH|RUNPATH'");
+        const std::string file = (dir + "/").append(name);
+        const auto r = run("readelf -d " + quoted(file) + " | grep -E 'RPATH|RUNPATH'");
         const auto open = r.output.find('[');
         const auto close = r.output.find(']', open);
         paths[name] = open == std::string::npos ? "-" : r.output.substr(open + 1, close - open - 1);

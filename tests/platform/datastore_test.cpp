@@ -51,14 +51,14 @@ class RowSetValues : public ::testing::Test {
 
 TEST_F(RowSetValues, EveryValueReadsBackAsSet) {
     for (const auto& c : values) {
-        long row = ds.insertrow();
+        pb::long_t row = ds.insertrow();
         ASSERT_EQ(ds.setitem(row, c.column, c.value), 1) << c.name;
         EXPECT_EQ(ds.getitem(row, c.column), c.value) << c.name;
     }
 }
 
 TEST_F(RowSetValues, ValuesReplaceEachOtherInPlace) {
-    long row = ds.insertrow();
+    pb::long_t row = ds.insertrow();
     for (const auto& before : values)
         for (const auto& after : values) {
             if (before.column != 2 || after.column != 2) continue;
@@ -70,13 +70,13 @@ TEST_F(RowSetValues, ValuesReplaceEachOtherInPlace) {
 
 TEST_F(RowSetValues, RowsKeepTheirValuesWhileTheRowSetGrows) {
     const std::string long_text(100, 'q');
-    for (long i = 1; i <= 5000; ++i) {
-        long row = ds.insertrow();
+    for (pb::long_t i = 1; i <= 5000; ++i) {
+        pb::long_t row = ds.insertrow();
         ds.setitem(row, 1, std::int64_t{i});
         ds.setitem(row, 2, long_text + std::to_string(i));
         ds.setitem(row, 3, leap_day);
     }
-    for (long row : {1L, 2L, 1000L, 4999L, 5000L}) {
+    for (pb::long_t row : {1, 2, 1000, 4999, 5000}) {
         EXPECT_EQ(ds.getitemnumber(row, "n"), row);
         EXPECT_EQ(ds.getitemstring(row, "t"), long_text + std::to_string(row));
         EXPECT_EQ(ds.getitemdate(row, "d"), leap_day);
@@ -86,7 +86,7 @@ TEST_F(RowSetValues, RowsKeepTheirValuesWhileTheRowSetGrows) {
 }
 
 TEST_F(RowSetValues, ValuesOfAnotherTypeAreRefused) {
-    long row = ds.insertrow();
+    pb::long_t row = ds.insertrow();
     ds.setitem(row, 2, std::string("kept"));
     const value_case wrong[] = {{"text in a number", 1, std::string("1")},
                                 {"number in a text", 2, std::int64_t{1}},

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <map>
+#include <utility>
 
 void gui_fixture::SetUp() {
     previous_ = pb::set_message_service(&boxes);
@@ -33,7 +34,7 @@ void gui_fixture::TearDown() {
 
 void gui_fixture::when_open(pb::window& w, std::function<void()> action) {
     // Two hops: the first runs after the opening has posted its events, the second after them.
-    QTimer::singleShot(0, &w, [this, &w, action] {
+    QTimer::singleShot(0, &w, [this, &w, action = std::move(action)] {
         QTimer::singleShot(0, &w, [this, &w, action] {
             if (!w.isVisible()) return;
             action_ran = true;

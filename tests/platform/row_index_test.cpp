@@ -33,6 +33,7 @@ struct library_maps {
 
 // The table against a std::multimap of key to id over random additions, removals, moves from
 // key to key and clears: for every key, the same ids in ascending order, none for others.
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding): a table, in the order it reads
 struct key_run {
     unsigned seed;
     std::size_t ids;

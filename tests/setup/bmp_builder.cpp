@@ -51,13 +51,13 @@ QByteArray Rows(const BmpSpec& layout, const PixelIndex& pixel) {
             case 16: {
                 const std::uint32_t r = (v >> 19) & 31, g = (v >> 11) & 31, b = (v >> 3) & 31;
                 const std::uint32_t w = (r << 10) | (g << 5) | b;
-                row[2 * x] = static_cast<char>(w & 0xFF);
+                row[2 * qsizetype{x}] = static_cast<char>(w & 0xFF);
                 row[2 * x + 1] = static_cast<char>(w >> 8);
                 break;
             }
             case 24:
             case 32: {
-                const int bytes = layout.bitCount / 8;
+                const qsizetype bytes = layout.bitCount / 8;
                 row[bytes * x] = static_cast<char>(v & 0xFF);
                 row[bytes * x + 1] = static_cast<char>((v >> 8) & 0xFF);
                 row[bytes * x + 2] = static_cast<char>((v >> 16) & 0xFF);
@@ -155,7 +155,7 @@ QByteArray BuildIconFile(const QVector<IconImage>& images) {
         PutU16(image, icon.bitCount);
         for (int i = 0; i < 6; ++i)
             PutU32(image, 0);
-        const int pixelBytes = icon.bitCount / 8;
+        const qsizetype pixelBytes = icon.bitCount / 8;
         const int stride = (icon.size * icon.bitCount + 31) / 32 * 4;
         if (icon.bitCount == 8) {
             for (int i = 0; i < 256; ++i)
@@ -173,7 +173,8 @@ QByteArray BuildIconFile(const QVector<IconImage>& images) {
             image.append(row);
         }
         // The AND mask: every pixel shows.
-        image.append(QByteArray((icon.size + 31) / 32 * 4 * icon.size, '\0'));
+        const qsizetype maskStride = (icon.size + 31) / 32 * qsizetype{4};
+        image.append(QByteArray(maskStride * icon.size, '\0'));
         bodies.append(image);
     }
 

@@ -20,6 +20,7 @@
 
 #include <random>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -72,7 +73,9 @@ QByteArray ValidEight() {
 
 std::vector<RefusedCase> RefusedFiles() {
     std::vector<RefusedCase> cases;
-    const auto add = [&](const char* name, QByteArray file) { cases.push_back({name, file}); };
+    const auto add = [&](const char* name, QByteArray file) {
+        cases.push_back({name, std::move(file)});
+    };
     add("Empty", QByteArray());
     add("TenBytes", QByteArray("BM") + QByteArray(8, '\0'));
     add("NotStartingWithBM", QByteArray("MB") + ValidEight().mid(2));

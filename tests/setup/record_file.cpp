@@ -21,7 +21,7 @@ QStringList WaitForRecord(const QString& path) {
 }
 
 QString CopyRecorder(const QString& dir, const QString& name) {
-    const QString target = dir + name;
+    QString target = dir + name;
     if (!QFile::copy(QStringLiteral(NAV_ARG_RECORDER), target) ||
         !QFile::setPermissions(target, QFile::permissions(QStringLiteral(NAV_ARG_RECORDER))))
         throw std::runtime_error("cannot copy the argument recorder");

@@ -132,7 +132,8 @@ TEST_F(WindowTest, LabelsCentreOnTheIconExceptAtTheEnds) {
         if (i == 0) {
             EXPECT_NEAR(first, left, 2) << labels[i].toStdString();
         } else if (i == 1) {
-            EXPECT_NEAR(first, left + (32 - width) / 2, 2) << labels[i].toStdString();
+            const int centred = left + (32 - width) / 2; // in whole pixels
+            EXPECT_NEAR(first, centred, 2) << labels[i].toStdString();
         } else {
             EXPECT_NEAR(last, left + 31, 2) << labels[i].toStdString();
         }

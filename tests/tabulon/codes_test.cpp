@@ -101,13 +101,13 @@ TEST_F(Codes, ListsFillFromOneAndKeepTheCallersTail) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         pb::array<pb::nstring> list;
-        for (long i = 1; i <= 9; ++i)
+        for (pb::long_t i = 1; i <= 9; ++i)
             list.set(i, std::string("caller's"));
         ASSERT_EQ(c.call(db, list), static_cast<long>(c.expected.size()));
         for (std::size_t i = 0; i < c.expected.size(); ++i)
-            EXPECT_EQ(list[static_cast<long>(i + 1)], c.expected[i]);
+            EXPECT_EQ(list[static_cast<pb::long_t>(i + 1)], c.expected[i]);
         EXPECT_EQ(list.upperbound(), 9);
-        for (long i = static_cast<long>(c.expected.size()) + 1; i <= 9; ++i)
+        for (pb::long_t i = static_cast<pb::long_t>(c.expected.size()) + 1; i <= 9; ++i)
             EXPECT_EQ(list[i], "caller's");
     }
 }
@@ -123,7 +123,7 @@ TEST_F(Codes, ListsGrowTheCallersArray) {
 TEST_F(Codes, StatusPositionIsTheFirstRowOfThatStatus) {
     // Two rows of one status cannot stand in the table; the row set in memory can hold them.
     auto& status = *db.gds_status;
-    long row = status.insertrow();
+    pb::long_t row = status.insertrow();
     status.setitem(row, 1, std::string("OFF"));
 
     tap_data tap;

@@ -49,7 +49,7 @@ namespace tabulon {
 // Every row as the row set shows it.
 inline std::vector<tap_data> rows_in_memory(db_adressable& db) {
     std::vector<tap_data> out;
-    for (long r = 1; r <= db.gds_system_vmx->rowcount(); ++r)
+    for (pb::long_t r = 1; r <= db.gds_system_vmx->rowcount(); ++r)
         db.extracttapdata(r, out.emplace_back());
     return out;
 }

@@ -20,7 +20,7 @@ TEST_F(Records, RowsOutsideTheRowSetLeaveTheRecordUntouched) {
     tap.changed = true;
     tap.client_alias = "mine";
     const tap_data before = tap;
-    for (long row : {0L, -1L, 4L}) {
+    for (pb::long_t row : {0, -1, 4}) {
         db.extracttapdata(row, tap);
         EXPECT_EQ(tap, before) << "row " << row;
     }

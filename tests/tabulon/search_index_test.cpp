@@ -11,10 +11,11 @@ namespace ix = tabulon::system_vmx_indexes;
 namespace col = tabulon::col;
 
 // Every row from `first` on that a search answers, resuming behind each row found.
-template <class Search> std::vector<long> all_rows(long first, long n, Search search) {
-    std::vector<long> rows;
-    for (long start = first; start <= n;) {
-        long row = search(start, n);
+template <class Search>
+std::vector<pb::long_t> all_rows(pb::long_t first, pb::long_t n, Search search) {
+    std::vector<pb::long_t> rows;
+    for (pb::long_t start = first; start <= n;) {
+        pb::long_t row = search(start, n);
         if (row < 1 || row > n) break;
         rows.push_back(row);
         start = row + 1;
@@ -26,7 +27,7 @@ pb::tribool has_kyv(const pb::row_ref& r) {
     return pb::contains(r.text(col::equipment_type), "kyv");
 }
 
-pb::tribool number_is(const pb::row_ref& r, int column, long value) {
+pb::tribool number_is(const pb::row_ref& r, int column, pb::long_t value) {
     return pb::equal(r.number(column), pb::nlong(value));
 }
 
@@ -77,14 +78,14 @@ class RandomChanges : public ::testing::TestWithParam<scenario> {
         if (rng() % 8 == 0) return {};
         return std::string(types[rng() % 7]);
     }
-    long random_row() { return 1 + static_cast<long>(rng() % ds.rowcount()); }
+    pb::long_t random_row() { return 1 + static_cast<pb::long_t>(rng() % ds.rowcount()); }
 
     void change() {
-        long n = ds.rowcount();
+        pb::long_t n = ds.rowcount();
         switch (n == 0 ? 0 : rng() % 6) {
         case 0:
         case 1: {
-            long row = ds.insertrow();
+            pb::long_t row = ds.insertrow();
             for (int c : {col::sys_group_no, col::sys_tap_no, col::parent_kyv_qvr_group_no,
                           col::parent_kyv_qvr_tap_no})
                 ds.setitem(row, c, random_number());
@@ -110,22 +111,23 @@ class RandomChanges : public ::testing::TestWithParam<scenario> {
     }
 
     void expect_agreement() {
-        long n = ds.rowcount();
-        long first = n == 0 ? 1 : random_row();
-        long a = random_key_number(col::sys_group_no), b = random_key_number(col::sys_tap_no);
+        pb::long_t n = ds.rowcount();
+        pb::long_t first = n == 0 ? 1 : random_row();
+        pb::long_t a = random_key_number(col::sys_group_no), b = random_key_number(col::sys_tap_no);
         auto indexed = [&](int index, pb::index_key k, const pb::condition& also = {}) {
-            return all_rows(first, n,
-                            [&](long s, long l) { return ds.find_indexed(index, k, s, l, also); });
+            return all_rows(first, n, [&](pb::long_t s, pb::long_t l) {
+                return ds.find_indexed(index, k, s, l, also);
+            });
         };
         auto scanned = [&](const pb::condition& c) {
-            return all_rows(first, n, [&](long s, long l) { return ds.find(c, s, l); });
+            return all_rows(first, n, [&](pb::long_t s, pb::long_t l) { return ds.find(c, s, l); });
         };
         EXPECT_EQ(indexed(key, ix::key(a, b)), scanned([&](const pb::row_ref& r) {
                       return pb::tri_and(number_is(r, col::sys_group_no, a),
                                          number_is(r, col::sys_tap_no, b));
                   }));
-        long pa = random_key_number(col::parent_kyv_qvr_group_no),
-             pb_ = random_key_number(col::parent_kyv_qvr_tap_no);
+        pb::long_t pa = random_key_number(col::parent_kyv_qvr_group_no),
+                   pb_ = random_key_number(col::parent_kyv_qvr_tap_no);
         EXPECT_EQ(indexed(parent, ix::key(pa, pb_)), scanned([&](const pb::row_ref& r) {
                       return pb::tri_and(number_is(r, col::parent_kyv_qvr_group_no, pa),
                                          number_is(r, col::parent_kyv_qvr_tap_no, pb_));
@@ -144,12 +146,12 @@ class RandomChanges : public ::testing::TestWithParam<scenario> {
     }
 
     // Half of the probes look for a key that some row holds, even among many keys.
-    long random_key_number(int column) {
-        long n = ds.rowcount();
+    pb::long_t random_key_number(int column) {
+        pb::long_t n = ds.rowcount();
         if (n > 0 && rng() % 2 == 0)
             if (auto v = ds.getitemnumber(random_row(), ds.object().columns[column - 1].name))
                 return *v;
-        return static_cast<long>(rng() % GetParam().numbers);
+        return static_cast<pb::long_t>(rng() % GetParam().numbers);
     }
 
     std::mt19937 rng{20261216};

@@ -29,9 +29,9 @@ class Status : public OpenNetwork {
         scanning_started = false;
         OpenNetwork::TearDown();
     }
-    std::vector<std::string> keys(const pb::array<tap_data>& taps, long count) {
+    std::vector<std::string> keys(const pb::array<tap_data>& taps, pb::long_t count) {
         std::vector<std::string> out;
-        for (long i = 1; i <= count; ++i)
+        for (pb::long_t i = 1; i <= count; ++i)
             out.push_back(std::to_string(*taps[i].group_no) + "," +
                           std::to_string(*taps[i].tap_no) + " " + taps[i].status.value_or("null"));
         return out;
@@ -106,6 +106,7 @@ TEST_F(Status, DuringAScanTheStatusIsKeptInTheRecordOnly) {
 
 TEST_F(Status, BaseStatusIsWrittenFromACopy) {
     tap_data tap = read(10, 1);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the record before the call
     const tap_data before = tap;
     EXPECT_TRUE(db.set_base_on(tap));
     EXPECT_EQ(tap, before);
@@ -159,10 +160,11 @@ TEST_F(Status, NeighboursUnderTheSameParentAreSwitchedOff) {
     pb::array<tap_data> modified;
     tap_data marker;
     marker.client_alias = "caller's";
-    for (long i = 1; i <= 4; ++i)
+    for (pb::long_t i = 1; i <= 4; ++i)
         modified.set(i, marker);
 
     tap_data start = read(20, 1);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the record before the call
     const tap_data before = start;
     EXPECT_EQ(db.updateneighbourstatus(start, modified), 2);
     EXPECT_EQ(keys(modified, 2), (strings{"20,2 OFF", "21,1 OFF"}));

@@ -7,6 +7,7 @@
 
 namespace {
 
+// NOLINTNEXTLINE(clang-analyzer-optin.performance.Padding): a table, in the order it reads
 struct SettingsCase {
     friend void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
     const char* name;

@@ -85,7 +85,7 @@ std::optional<DeviceOptions> parseDeviceOptions(const std::vector<std::string>& 
             understood = false;
         }
         if (!understood) {
-            error = "bad option: " + option + " " + value;
+            error.assign("bad option: ").append(option).append(" ").append(value);
             return std::nullopt;
         }
     }

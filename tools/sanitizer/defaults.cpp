@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+// The sanitizers' run time looks these reserved names up.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 
 const char* __asan_default_options() {
@@ -21,6 +23,7 @@ const char* __tsan_default_options() {
            "/tsan.supp:halt_on_error=1:second_deadlock_stack=1";
 }
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
 
