@@ -285,8 +285,8 @@ long_t db_adressable::modifytapdata(long_t row, tap_data& tap) {
     if (long_t refused = refused_write(ds, row, stored, changes); refused < 0) return refused;
 
     pb::write_transaction write_row(ds, sqlca);
-    for (auto& [column, value] : changes)
-        ds.setitem(row, column, std::move(value));
+    for (const auto& [column, value] : changes)
+        ds.setitem(row, column, value);
     long_t r = send_write(write_row, "ModifyTapData");
     if (r > 0) {
         tap.changed = false;
