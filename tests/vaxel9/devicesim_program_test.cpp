@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -12,7 +13,8 @@ using namespace std::chrono_literals;
 // The simulator program as a child process.
 class DeviceProgram : public ChildProgram {
   public:
-    explicit DeviceProgram(std::vector<std::string> args) : ChildProgram(withProgram(args)) {}
+    explicit DeviceProgram(std::vector<std::string> args)
+        : ChildProgram(withProgram(std::move(args))) {}
 
   private:
     static std::vector<std::string> withProgram(std::vector<std::string> args) {

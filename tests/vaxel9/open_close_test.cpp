@@ -114,7 +114,7 @@ std::filesystem::path lockFileOf(const std::string& device) {
     std::string name = device.rfind("/dev/", 0) == 0 ? device.substr(5) : device;
     std::replace(name.begin(), name.end(), '/', '_');
     for (const char* directory : {"/var/lock", "/run/lock", "/tmp"}) {
-        const auto path = std::filesystem::path(directory) / ("LCK.." + name);
+        auto path = std::filesystem::path(directory) / ("LCK.." + name);
         std::error_code error;
         if (std::filesystem::exists(path, error)) return path;
     }
