@@ -138,12 +138,23 @@ void w_main_frame::fill_apart() {
     apart_item_->addChildren(made);
 }
 
+namespace {
+
+// The item itself or one of the items above it is `ancestor`.
+bool lies_under(const QTreeWidgetItem* item, const QTreeWidgetItem* ancestor) {
+    for (auto* at = item; at; at = at->parent())
+        if (at == ancestor) return true;
+    return false;
+}
+
+} // namespace
+
 void w_main_frame::show_unconnected() {
     if (!apart_item_) return;
     const bool hidden = !showunconnectedinput || apart_.empty();
     if (hidden == apart_item_->isHidden()) return;
-    for (auto* at = tv_treeview->currentItem(); hidden && at; at = at->parent())
-        if (at == apart_item_) tv_treeview->setCurrentItem(items_[static_cast<std::size_t>(root_)]);
+    if (hidden && lies_under(tv_treeview->currentItem(), apart_item_))
+        tv_treeview->setCurrentItem(items_[static_cast<std::size_t>(root_)]);
     apart_item_->setHidden(hidden);
 }
 
@@ -372,12 +383,10 @@ long_t w_main_frame::delete_input(long_t handle) {
 void w_main_frame::remove_node(long_t handle) {
     const long_t parent = tree_.parent(handle);
     if (QTreeWidgetItem* item = item_of(handle)) {
-        for (auto* at = tv_treeview->currentItem(); at; at = at->parent())
-            if (at == item) {
-                QTreeWidgetItem* up = item_of(parent);
-                tv_treeview->setCurrentItem(up ? up : item->parent());
-                break;
-            }
+        if (lies_under(tv_treeview->currentItem(), item)) {
+            QTreeWidgetItem* up = item_of(parent);
+            tv_treeview->setCurrentItem(up ? up : item->parent());
+        }
     }
     // Deepest first: below the deepest nesting the items of the nodes under it are its siblings.
     std::vector<long_t> gone{handle};
@@ -412,14 +421,9 @@ void w_main_frame::tv_selectitem(long_t handle) {
     QTreeWidgetItem* item = shown_item(handle);
     if (!item) return;
     // An input selected where it cannot be seen would have the menus act on it unseen.
-    if (apart_item_ && apart_item_->isHidden()) {
-        QTreeWidgetItem* top = item;
-        while (top->parent())
-            top = top->parent();
-        if (top == apart_item_) {
-            showunconnectedinput = true;
-            show_unconnected();
-        }
+    if (apart_item_ && apart_item_->isHidden() && lies_under(item, apart_item_)) {
+        showunconnectedinput = true;
+        show_unconnected();
     }
     if (item->parent()) expand_down_to(item->parent());
     tv_treeview->setCurrentItem(item);
