@@ -4,6 +4,10 @@
 # program has mapped then. Runs in the environment it is given.
 # usage: open_command_line.sh PREFIX INI
 set -euo pipefail
+# On an X display of its own.
+if [ -z "${OPEN_COMMAND_LINE_ON_DISPLAY:-}" ]; then
+    OPEN_COMMAND_LINE_ON_DISPLAY=1 exec "$(dirname "${BASH_SOURCE[0]}")/../support/with_xvfb.sh" "$0" "$@"
+fi
 prefix=$1
 ini=$2
 work=$(mktemp -d)
@@ -15,12 +19,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
-# The display has no session bus: Qt would try one anyway, and libdbus leaks what it set up for it.
-export DBUS_SESSION_BUS_ADDRESS=disabled:
 
 "$prefix/bin/devicesim" >"$work/device.log" 2>&1 &
 pids+=($!)

@@ -4,31 +4,22 @@
 # Usage: x11_window_test.sh <setup program>, with the demo CD next to the program.
 set -eu
 setup=$1
-for tool in Xvfb xdotool xprop; do
+for tool in Xvfb xdotool xprop xdpyinfo; do
     command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
 done
+# On an X display of its own.
+if [ -z "${X11_WINDOW_TEST_ON_DISPLAY:-}" ]; then
+    X11_WINDOW_TEST_ON_DISPLAY=1 exec "$(dirname "$0")/../support/with_xvfb.sh" sh "$0" "$@"
+fi
 
 work=$(mktemp -d)
-xvfb_pid=
 navigator_pid=
 cleanup() {
     [ -n "$navigator_pid" ] && kill "$navigator_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
-# The display has no session bus: Qt would try one anyway, and libdbus leaks what it set up for it.
-export DBUS_SESSION_BUS_ADDRESS=disabled:
 
 cd "$(dirname "$setup")"
 QT_QPA_PLATFORM=xcb "$setup" >"$work/log" 2>&1 &
