@@ -1,4 +1,5 @@
-# `cmake --install build --prefix P`: only the programs in bin; the project's libraries, the
+# `cmake --install build --prefix P`: only the programs in bin (the navigator and the device
+# simulator as tapmanager-setup and tapmanager-devicesim); the project's libraries, the
 # serial-link library among them, in a folder of their own under the library directory, found
 # through run paths relative to the files themselves; the database schemas, the default INI file
 # and the demo CD in the data directory.
@@ -9,6 +10,16 @@ set_target_properties(${installed_programs} PROPERTIES
   INSTALL_RPATH "$ORIGIN/${TAPMANAGER_PKGLIBDIR_FROM_BINDIR}")
 set_target_properties(${installed_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(TARGETS ${installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The navigator and the device simulator have plain names that other packages use as well
+# (/usr/bin/setup): installed, they carry the project's name. install(TARGETS) cannot rename, and
+# installing the file by hand would keep the build tree's run path, so the installed file is
+# renamed once its run path is set.
+foreach(program setup devicesim)
+  install(CODE "
+    set(dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    file(RENAME \"\${dir}/${program}\" \"\${dir}/tapmanager-${program}\")
+    message(STATUS \"Renamed: \${dir}/tapmanager-${program}\")")
+endforeach()
 install(TARGETS ${installed_libraries} LIBRARY DESTINATION ${TAPMANAGER_INSTALL_PKGLIBDIR})
 
 set(data_dir ${CMAKE_INSTALL_DATADIR}/tapmanager)

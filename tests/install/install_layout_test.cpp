@@ -12,7 +12,8 @@ using namespace install_testing;
 
 namespace {
 
-constexpr const char* kPrograms[] = {"tapmanager", "setup", "devicesim"};
+// Plain names such as "setup" would clash with other packages' programs in the public folder.
+constexpr const char* kPrograms[] = {"tapmanager", "tapmanager-setup", "tapmanager-devicesim"};
 constexpr const char* kLibraries[] = {"platform", "widgets",       "tabulon",
                                       "frame",    "communication", "configuration",
                                       "about",    "equipment",     "vaxel9"};

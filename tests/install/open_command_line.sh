@@ -20,7 +20,7 @@ cleanup() {
 trap cleanup EXIT
 
 
-"$prefix/bin/devicesim" >"$work/device.log" 2>&1 &
+"$prefix/bin/tapmanager-devicesim" >"$work/device.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/device.log" ] && break; sleep 0.1; done
 
