@@ -238,23 +238,42 @@ TEST_F(WindowTest, LowerCaseExitIsAProgramName) {
     EXPECT_TRUE(dlg->isVisible());
 }
 
+// Run as the program runs it: the click comes once the window is shown at the size of its
+// layout and painted at it, and the dialog must be closed when the click returns.
 TEST_F(WindowTest, ExitButtonEndsTheProgram) {
     CNavigatorApp app(cd.ProgramFile(), QString());
     bool clicked = false;
-    QTimer::singleShot(0, [&clicked] {
+    bool closedByClick = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dlg = dynamic_cast<CNavigatorDlg*>(QApplication::activeModalWidget());
-        if (!dlg) return;
+        if (!dlg || !dlg->windowHandle() || !dlg->windowHandle()->isExposed() ||
+            dlg->size() != QSize(560, 336))
+            return;
         dlg->repaint();
         const CNavButton& exit = dlg->m_pCurLanguage->m_pButtons[2];
-        WindowFixture::Click(*dlg, QPoint(exit.m_rc.left + 16, exit.m_rc.top + 16));
+        if (exit.m_rc.top != dlg->m_yIcons) return;
+        poll.stop();
+        WindowFixture::Click(*dlg, Of(exit.m_rc).center());
         clicked = true;
+        closedByClick = !dlg->isVisible() && dlg->result() == QDialog::Rejected;
+        if (dlg->isVisible()) dlg->reject();
     });
-    // A bound so that a dialog left open fails the test instead of hanging it.
-    QTimer::singleShot(20000, [] {
+    poll.start();
+    // A bound so that a window that never lays out fails the test instead of hanging it.
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&watchdogFired] {
+        watchdogFired = true;
         if (QWidget* w = QApplication::activeModalWidget()) w->close();
     });
+    watchdog.start(60000);
     EXPECT_FALSE(app.InitInstance());
     EXPECT_TRUE(clicked);
+    EXPECT_TRUE(closedByClick);
+    EXPECT_FALSE(watchdogFired);
 }
 
 TEST_F(WindowTest, EnterAndEscapeCloseTheDialog) {
