@@ -1,4 +1,5 @@
 #include "bmp_builder.h"
+#include "dib.h"
 #include "nav_dc.h"
 #include "navigator_app.h"
 #include "qt_printers.h"
@@ -15,6 +16,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -326,6 +329,27 @@ TEST_F(WindowTest, WiderLogoDoesNotWidenTheWindow) {
     const auto dlg = Show();
     EXPECT_EQ(dlg->size(), QSize(572, 100 + 86));
     EXPECT_EQ(Render(*dlg).pixel(571, 50), kLogoBlue);
+}
+
+// Each picture is decoded once for the window: rows changed in the blocks after the first paint
+// do not show when the window paints again.
+TEST_F(WindowTest, RepaintsDrawThePicturesDecodedOnce) {
+    const auto dlg = Show();
+    ASSERT_EQ(Render(*dlg).pixel(300, 100), kLogoBlue);
+    for (CGlobalBlock* block : {&dlg->m_hLogo, &dlg->m_hBackground}) {
+        CGlobalBlock::CLock lock(*block);
+        unsigned char* bits = lock.Data() + (BitmapBits(lock.Data()) - lock.Data());
+        // Index 1 is the logo's marker colour; the tile's 24-bit rows become white.
+        std::fill(bits, lock.Data() + block->Size(), block == &dlg->m_hLogo ? 1 : 0xFF);
+    }
+    const CNavButton& first = dlg->m_pCurLanguage->m_pButtons[0];
+    Move(*dlg, QPoint(first.m_rc.left + 16, 270));
+    QCoreApplication::processEvents();
+    const QImage image = Render(*dlg);
+    EXPECT_EQ(image.pixel(IconArea(first).center()), kHotIcon);
+    EXPECT_EQ(image.pixel(300, 100), kLogoBlue);
+    EXPECT_EQ(image.pixel(0, 0), kLogoMarker);
+    EXPECT_EQ(image.pixel(300, 316), kTileInside);
 }
 
 struct PictureCase {
