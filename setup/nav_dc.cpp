@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -25,7 +26,9 @@ int Expand5(unsigned v) {
     return static_cast<int>((v << 3) | (v >> 2));
 }
 
-// The whole bitmap, top row first; a null image for a layout that cannot be drawn.
+// The whole bitmap, top row first; a null image for a layout that cannot be drawn. Bitmaps with
+// a colour table keep their indexes (one bit, or eight for four and eight), so that a window that
+// holds its pictures holds about as many bytes as their files.
 QImage DibToImage(const unsigned char* lpbi, const unsigned char* bits, std::size_t bitsBytes) {
     if (!IsDrawableLayout(lpbi)) return {};
     const std::uint16_t bitCount = BitmapBitCount(lpbi);
@@ -35,40 +38,49 @@ QImage DibToImage(const unsigned char* lpbi, const unsigned char* bits, std::siz
     const std::uint64_t stride = (width * bitCount + 31) / 32 * 4;
     if (stride > bitsBytes / height) return {};
 
-    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    const QImage::Format format = bitCount == 1   ? QImage::Format_Mono
+                                  : bitCount <= 8 ? QImage::Format_Indexed8
+                                                  : QImage::Format_RGB32;
+    QImage image(static_cast<int>(width), static_cast<int>(height), format);
     if (image.isNull()) return {};
-    QRgb palette[256];
-    if (bitCount <= 8)
-        for (unsigned i = 0; i < (1u << bitCount); ++i)
-            palette[i] = TableColor(lpbi, i);
+    if (bitCount <= 8) {
+        QList<QRgb> table(1 << bitCount);
+        for (qsizetype i = 0; i < table.size(); ++i)
+            table[i] = TableColor(lpbi, static_cast<unsigned>(i));
+        image.setColorTable(table);
+    }
 
     const bool topDown = IsTopDown(lpbi);
     for (std::uint64_t y = 0; y < height; ++y) {
         const unsigned char* row = bits + (topDown ? y : height - 1 - y) * stride;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
-        for (std::uint64_t x = 0; x < width; ++x) {
-            switch (bitCount) {
-            case 1:
-                out[x] = palette[(row[x / 8] >> (7 - x % 8)) & 1];
-                break;
-            case 4:
-                out[x] = palette[(row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F];
-                break;
-            case 8:
-                out[x] = palette[row[x]];
-                break;
-            case 16: {
+        uchar* line = image.scanLine(static_cast<int>(y));
+        auto* out = reinterpret_cast<QRgb*>(line);
+        switch (bitCount) {
+        case 1:
+            // The file's rows hold the leftmost pixel in the highest bit, as the image does.
+            std::memcpy(line, row, (width + 7) / 8);
+            break;
+        case 4:
+            for (std::uint64_t x = 0; x < width; ++x)
+                line[x] = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
+            break;
+        case 8:
+            std::memcpy(line, row, width);
+            break;
+        case 16:
+            for (std::uint64_t x = 0; x < width; ++x) {
                 const unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
                 out[x] = qRgb(Expand5((v >> 10) & 31), Expand5((v >> 5) & 31), Expand5(v & 31));
-                break;
             }
-            case 24:
+            break;
+        case 24:
+            for (std::uint64_t x = 0; x < width; ++x)
                 out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-                break;
-            default:
+            break;
+        default:
+            for (std::uint64_t x = 0; x < width; ++x)
                 out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-                break;
-            }
+            break;
         }
     }
     return image;
@@ -76,7 +88,27 @@ QImage DibToImage(const unsigned char* lpbi, const unsigned char* bits, std::siz
 
 } // namespace
 
+const QImage& CDibImages::Image(const unsigned char* lpbi, const unsigned char* bits,
+                                std::size_t bitsBytes) {
+    const auto found = m_images.find(lpbi);
+    if (found != m_images.end() && found->second.bits == bits &&
+        found->second.bitsBytes == bitsBytes)
+        return found->second.image;
+    Decoded& entry = m_images[lpbi];
+    entry = Decoded{bits, bitsBytes, DibToImage(lpbi, bits, bitsBytes)};
+    return entry.image;
+}
+
 CNavDC::CNavDC(QPainter& painter) : m_pPainter(&painter) {}
+
+CNavDC::CNavDC(QPainter& painter, CDibImages& images) : m_pPainter(&painter), m_pImages(&images) {}
+
+const QImage& CNavDC::Picture(const unsigned char* lpbi, const unsigned char* bits,
+                              std::size_t bitsBytes, QImage& decoded) const {
+    if (m_pImages) return m_pImages->Image(lpbi, bits, bitsBytes);
+    decoded = DibToImage(lpbi, bits, bitsBytes);
+    return decoded;
+}
 
 void CNavDC::FillRect(const RECT& rect, const QColor& brush) {
     if (!m_pPainter || rect.Width() <= 0 || rect.Height() <= 0) return;
@@ -135,8 +167,10 @@ int CNavDC::SetStretchBltMode(int mode) {
 int CNavDC::SetDIBitsToDevice(int xDest, int yDest, int width, int height, int xSrc, int ySrc,
                               unsigned startScan, unsigned scanLines, const unsigned char* bits,
                               std::size_t bitsBytes, const unsigned char* lpbi) {
-    const QImage image = DibToImage(lpbi, bits, bitsBytes);
-    if (!m_pPainter || image.isNull() || width <= 0 || height <= 0) return 0;
+    if (!m_pPainter || width <= 0 || height <= 0) return 0;
+    QImage decoded;
+    const QImage& image = Picture(lpbi, bits, bitsBytes, decoded);
+    if (image.isNull()) return 0;
     const long long imageHeight = image.height();
     // Rows present in the bits, counted from the bottom.
     const long long firstRow = std::max<long long>({startScan, ySrc, 0});
@@ -162,7 +196,8 @@ int CNavDC::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, i
                           std::size_t bitsBytes, const unsigned char* lpbi) {
     if (!m_pPainter || destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0)
         return 0;
-    const QImage image = DibToImage(lpbi, bits, bitsBytes);
+    QImage decoded;
+    const QImage& image = Picture(lpbi, bits, bitsBytes, decoded);
     if (image.isNull()) return 0;
     const bool smooth = m_stretchMode == HALFTONE;
     m_pPainter->save();

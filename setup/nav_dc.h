@@ -5,13 +5,34 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QImage>
 #include <QSize>
 #include <QString>
 
 #include <cstddef>
+#include <map>
 
 class QPainter;
 class CPalette;
+
+// The pictures of a window's packed bitmaps, decoded the first time each is drawn and kept for
+// its later paints, by the address of the bitmap's info header. The window empties it before it
+// reads its bitmaps again, whose blocks may take the addresses of those they replace.
+class CDibImages {
+  public:
+    // A null image for a layout that cannot be drawn.
+    const QImage& Image(const unsigned char* lpbi, const unsigned char* bits,
+                        std::size_t bitsBytes);
+    void Clear() { m_images.clear(); }
+
+  private:
+    struct Decoded {
+        const unsigned char* bits;
+        std::size_t bitsBytes;
+        QImage image;
+    };
+    std::map<const unsigned char*, Decoded> m_images;
+};
 
 // Device context over a QPainter: the drawing operations the navigator paints with.
 class CNavDC {
@@ -20,6 +41,8 @@ class CNavDC {
     enum StretchMode { BLACKONWHITE = 1, WHITEONBLACK = 2, COLORONCOLOR = 3, HALFTONE = 4 };
 
     explicit CNavDC(QPainter& painter);
+    // Draws bitmaps from the window's decoded pictures instead of decoding them at each call.
+    CNavDC(QPainter& painter, CDibImages& images);
     // A context for palette work only; it draws nothing.
     CNavDC() = default;
 
@@ -49,7 +72,11 @@ class CNavDC {
                       const unsigned char* lpbi);
 
   private:
+    const QImage& Picture(const unsigned char* lpbi, const unsigned char* bits,
+                          std::size_t bitsBytes, QImage& decoded) const;
+
     QPainter* m_pPainter = nullptr;
+    CDibImages* m_pImages = nullptr;
     QColor m_textColor = Qt::black;
     QColor m_bkColor = Qt::white;
     int m_bkMode = OPAQUE;

@@ -90,6 +90,7 @@ bool CNavigatorDlg::OnInitDialog() {
 
     {
         CWaitCursor wait;
+        m_pictures.Clear();
         m_hLogo = ReadBitmap(QStringLiteral("hollent.bmp"));
         m_pPalette.reset();
         if (m_hLogo) {
@@ -126,7 +127,7 @@ void CNavigatorDlg::InitMetrics() {
 
 void CNavigatorDlg::OnPaint() {
     QPainter painter(this);
-    CNavDC dc(painter);
+    CNavDC dc(painter, m_pictures);
     if (isMinimized()) {
         dc.DrawIcon((width() - m_cxIcon + 1) / 2, (height() - m_cyIcon + 1) / 2, m_hIcon, m_cxIcon,
                     m_cyIcon);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "global_block.h"
+#include "nav_dc.h"
 #include "nav_language.h"
 #include "nav_palette.h"
 #include "nav_rect.h"
@@ -78,6 +79,8 @@ class CNavigatorDlg : public QDialog {
     QString m_strProgramFile;
     QString m_strCommandLine;
     bool m_bCreated = false;
+    // The logo and the background as decoded by the first paint that drew them.
+    CDibImages m_pictures;
 };
 
 // The directory of a program file with its trailing slash.

@@ -228,9 +228,13 @@ TEST_P(PaintDepth, ShowsTheStoredColours) {
     }));
     ASSERT_TRUE(block);
     ASSERT_TRUE(Paint(block, RECT{0, 0, 9, 3}, RECT{0, 0, 9, 3}));
+    // Stretched to twice its size, each pixel covers a square of four.
+    ASSERT_TRUE(Paint(block, RECT{20, 0, 38, 6}, RECT{0, 0, 9, 3}));
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 9; ++x)
+        for (int x = 0; x < 9; ++x) {
             EXPECT_EQ(canvas.pixel(x, y), expected(x, y)) << x << "," << y;
+            EXPECT_EQ(canvas.pixel(20 + 2 * x + 1, 2 * y + 1), expected(x, y)) << x << "," << y;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,5 @@
 #include "bmp_builder.h"
+#include "dib.h"
 #include "nav_dc.h"
 #include "navigator_app.h"
 #include "qt_printers.h"
@@ -15,6 +16,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -238,23 +241,42 @@ TEST_F(WindowTest, LowerCaseExitIsAProgramName) {
     EXPECT_TRUE(dlg->isVisible());
 }
 
+// Run as the program runs it: the click comes once the window is shown at the size of its
+// layout and painted at it, and the dialog must be closed when the click returns.
 TEST_F(WindowTest, ExitButtonEndsTheProgram) {
     CNavigatorApp app(cd.ProgramFile(), QString());
     bool clicked = false;
-    QTimer::singleShot(0, [&clicked] {
+    bool closedByClick = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dlg = dynamic_cast<CNavigatorDlg*>(QApplication::activeModalWidget());
-        if (!dlg) return;
+        if (!dlg || !dlg->windowHandle() || !dlg->windowHandle()->isExposed() ||
+            dlg->size() != QSize(560, 336))
+            return;
         dlg->repaint();
         const CNavButton& exit = dlg->m_pCurLanguage->m_pButtons[2];
-        WindowFixture::Click(*dlg, QPoint(exit.m_rc.left + 16, exit.m_rc.top + 16));
+        if (exit.m_rc.top != dlg->m_yIcons) return;
+        poll.stop();
+        WindowFixture::Click(*dlg, Of(exit.m_rc).center());
         clicked = true;
+        closedByClick = !dlg->isVisible() && dlg->result() == QDialog::Rejected;
+        if (dlg->isVisible()) dlg->reject();
     });
-    // A bound so that a dialog left open fails the test instead of hanging it.
-    QTimer::singleShot(20000, [] {
+    poll.start();
+    // A bound so that a window that never lays out fails the test instead of hanging it.
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&watchdogFired] {
+        watchdogFired = true;
         if (QWidget* w = QApplication::activeModalWidget()) w->close();
     });
+    watchdog.start(60000);
     EXPECT_FALSE(app.InitInstance());
     EXPECT_TRUE(clicked);
+    EXPECT_TRUE(closedByClick);
+    EXPECT_FALSE(watchdogFired);
 }
 
 TEST_F(WindowTest, EnterAndEscapeCloseTheDialog) {
@@ -307,6 +329,27 @@ TEST_F(WindowTest, WiderLogoDoesNotWidenTheWindow) {
     const auto dlg = Show();
     EXPECT_EQ(dlg->size(), QSize(572, 100 + 86));
     EXPECT_EQ(Render(*dlg).pixel(571, 50), kLogoBlue);
+}
+
+// Each picture is decoded once for the window: rows changed in the blocks after the first paint
+// do not show when the window paints again.
+TEST_F(WindowTest, RepaintsDrawThePicturesDecodedOnce) {
+    const auto dlg = Show();
+    ASSERT_EQ(Render(*dlg).pixel(300, 100), kLogoBlue);
+    for (CGlobalBlock* block : {&dlg->m_hLogo, &dlg->m_hBackground}) {
+        CGlobalBlock::CLock lock(*block);
+        unsigned char* bits = lock.Data() + (BitmapBits(lock.Data()) - lock.Data());
+        // Index 1 is the logo's marker colour; the tile's 24-bit rows become white.
+        std::fill(bits, lock.Data() + block->Size(), block == &dlg->m_hLogo ? 1 : 0xFF);
+    }
+    const CNavButton& first = dlg->m_pCurLanguage->m_pButtons[0];
+    Move(*dlg, QPoint(first.m_rc.left + 16, 270));
+    QCoreApplication::processEvents();
+    const QImage image = Render(*dlg);
+    EXPECT_EQ(image.pixel(IconArea(first).center()), kHotIcon);
+    EXPECT_EQ(image.pixel(300, 100), kLogoBlue);
+    EXPECT_EQ(image.pixel(0, 0), kLogoMarker);
+    EXPECT_EQ(image.pixel(300, 316), kTileInside);
 }
 
 struct PictureCase {
