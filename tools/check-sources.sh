@@ -3,6 +3,7 @@
 # .clang-tidy over BUILD's compilation database. Either fails naming what it found. "tidy" checks
 # the sources that changed since tools/tidy-clean; "--all" checks every one, and "--record" does
 # too and, when all pass on a committed tree, records the commit in tools/tidy-clean.
+# "tidy-units" lists what "tidy" would check.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$top"
@@ -18,7 +19,7 @@ sources() {
 
 # The commit that the whole clang-tidy run last passed on.
 clean_commit() {
-    tr -d '[:space:]' <"$top/tools/tidy-clean" 2>/dev/null || true
+    [ ! -f "$top/tools/tidy-clean" ] || tr -d '[:space:]' <"$top/tools/tidy-clean"
 }
 
 # The translation units that a change since the clean commit can give other findings: those that
@@ -106,8 +107,11 @@ tidy)
         echo "recorded $(cat "$top/tools/tidy-clean") in tools/tidy-clean: commit it"
     fi
     ;;
+tidy-units)
+    changed_units
+    ;;
 *)
-    echo "usage: $0 format | tidy BUILD" >&2
+    echo "usage: $0 format | tidy BUILD [--all | --record] | tidy-units" >&2
     exit 2
     ;;
 esac
