@@ -35,7 +35,9 @@ qint64 writeAll(QSerialPort& port, std::span<const uint8_t> bytes, const QDeadli
 
 enum class ReadResult { Byte, TimedOut, Failed };
 
+// A device that floods the line must not stretch the wait: the deadline holds for every byte.
 ReadResult readByte(QSerialPort& port, const QDeadlineTimer& deadline, uint8_t& byte) {
+    if (deadline.hasExpired()) return ReadResult::TimedOut;
     while (port.bytesAvailable() == 0) {
         if (port.waitForReadyRead(remainingMs(deadline))) continue;
         const auto error = port.error();
@@ -121,6 +123,7 @@ int32_t SerialLine::setTap(TapCommand command) {
         }
         const QDeadlineTimer deadline(settings_.waitMs(answerSize));
         FrameScanner scanner(answerStart, answerSize);
+        bool bytesCame = false;
         uint8_t byte = 0;
         for (;;) {
             const auto read = readByte(port, deadline, byte);
@@ -129,6 +132,7 @@ int32_t SerialLine::setTap(TapCommand command) {
                 return;
             }
             if (read == ReadResult::TimedOut) break;
+            bytesCame = true;
             const auto answer = scanner.feed(byte);
             if (!answer) continue;
             const auto decoded =
@@ -138,7 +142,8 @@ int32_t SerialLine::setTap(TapCommand command) {
                 return;
             }
         }
-        result = scanner.sawStrayBytes() ? VAXEL9_ERROR_GARBAGE : VAXEL9_ERROR_NO_ANSWER;
+        // Noise, or a whole answer to another command: bytes came, none of them this answer.
+        result = bytesCame ? VAXEL9_ERROR_GARBAGE : VAXEL9_ERROR_NO_ANSWER;
     });
     return result;
 }

@@ -17,8 +17,8 @@
  *   word       5 to 8 bits
  *   baud rate  one of 50, 75, 110, 134, 150, 200, 300, 600, 1200, 1800, 2400, 4800, 9600,
  *              19200, 38400, 57600, 115200
- *   time-out   1 ms or more; bounds every wait for an answer. A write may also take the time the
- *              bytes need on the wire at the line's rate.
+ *   time-out   1 ms or more; bounds every wait for an answer, however many bytes come. A write
+ *              may also take the time the bytes need on the wire at the line's rate.
  *   answ       (vaxel9Open2) 0 or 1; the flag of each command decides whether it awaits an answer.
  *   No flow control; the modem lines are left alone.
  *
@@ -60,6 +60,7 @@
  *   VAXEL9_ERROR_LINE         the frame could not be written, or the line failed (device gone)
  *   VAXEL9_ERROR_NO_ANSWER    nothing came within the time-out
  *   VAXEL9_ERROR_GARBAGE      bytes came, but no valid answer to this command within the time-out
+ *                             (noise, or an answer to another command)
  *   Input waiting on the line before a command is discarded.
  *
  * rs232Send returns the number of bytes written within the time-out (0 for a length of 0 or

@@ -3,8 +3,12 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -24,6 +28,27 @@ Bytes bytesOf(const std::string& hex) {
     for (std::size_t at = 0; at + 1 < hex.size(); at += 3)
         bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16)));
     return bytes;
+}
+
+Flood::Flood(const devicesim::Pty& pty)
+    : thread_([this, fd = pty.masterFd()] {
+          // Never blocked in a write once the line stops reading, so that the flood can end.
+          const int flags = fcntl(fd, F_GETFL);
+          fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+          const Bytes noise(4096, 0x13);
+          const auto end = Clock::now() + std::chrono::seconds(5);
+          while (!stop_ && Clock::now() < end) {
+              pollfd out{fd, POLLOUT, 0};
+              if (poll(&out, 1, 10) == 1 && write(fd, noise.data(), noise.size()) < 0 &&
+                  errno != EAGAIN)
+                  break;
+          }
+          fcntl(fd, F_SETFL, flags);
+      }) {}
+
+Flood::~Flood() {
+    stop_ = true;
+    thread_.join();
 }
 
 void LineFixture::SetUp() {

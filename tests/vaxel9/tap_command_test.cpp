@@ -1,6 +1,7 @@
 #include "tests/vaxel9/line_fixture.h"
 #include "vaxel9/vaxel9.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -111,7 +112,7 @@ const AnswerCase answerCases[] = {
     {"WrongCheck", "5A 01 00 A4", VAXEL9_ERROR_GARBAGE},
     {"CutShort", "5A 01", VAXEL9_ERROR_GARBAGE},
     {"EchoOfTheCommand", "A5 01 08 00 10 00 03 02 01 3C", VAXEL9_ERROR_GARBAGE},
-    {"AnswerToAnotherCommand", "5A 02 00 A4", VAXEL9_ERROR_NO_ANSWER},
+    {"AnswerToAnotherCommand", "5A 02 00 A4", VAXEL9_ERROR_GARBAGE},
     {"NoiseBeforeTheAnswer", "00 5A 13 5A 01 00 A5", 0},
     {"StaleAnswerThenRefusal", "5A 02 00 A4 5A 01 05 A0", -5},
 };
@@ -138,6 +139,22 @@ TEST_F(TapCommandTest, CommandAfterAnUnansweredOneIsAnswered) {
     const int32_t line = openControlLine(200);
     EXPECT_EQ(lib.vaxel9SetTap(line, 16, 3, 2, 8, 1), VAXEL9_ERROR_NO_ANSWER);
     EXPECT_EQ(lib.vaxel9SetTap(line, 16, 3, 2, 8, 1), 0);
+}
+
+// Each command ends within its time-out and a little. A wait that looked at its deadline only
+// when no byte was waiting lasted as long as the flood outran the line, often several times that.
+TEST_F(TapCommandTest, FloodingDeviceEndsEachWaitAtTheTimeOut) {
+    auto& pty = startPty();
+    const int32_t line = openControlLine(100);
+    ASSERT_GE(line, 1);
+    const Flood flood(pty);
+    Clock::duration longest{};
+    for (int i = 0; i < 10; ++i) {
+        const auto started = Clock::now();
+        EXPECT_EQ(lib.vaxel9SetTap(line, 16, 3, 2, 8, 1), VAXEL9_ERROR_GARBAGE);
+        longest = std::max(longest, Clock::now() - started);
+    }
+    EXPECT_LT(longest, 500ms);
 }
 
 TEST_F(TapCommandTest, DeviceGoneBeforeAnsweringIsALineError) {
