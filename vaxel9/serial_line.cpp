@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +13,10 @@
 namespace vaxel9 {
 
 namespace {
+
+// One count for every line of the library, never started again: a line opened again on the same
+// device must not take a late answer to the closed line's commands for an answer to its own.
+std::atomic<uint8_t> lastSequence{0};
 
 int remainingMs(const QDeadlineTimer& deadline) {
     return static_cast<int>(std::min<qint64>(deadline.remainingTime(), INT32_MAX));
@@ -109,7 +114,7 @@ int32_t SerialLine::receive(std::span<uint8_t> into, int32_t endByte) {
 int32_t SerialLine::setTap(TapCommand command) {
     int32_t result = VAXEL9_ERROR_LINE;
     thread_.call([&](QSerialPort& port) {
-        command.sequence = ++sequence_;
+        command.sequence = ++lastSequence;
         port.clear(QSerialPort::Input);
         const auto frame = encodeCommand(command);
         const QDeadlineTimer writeDeadline(settings_.waitMs(frame.size()));

@@ -35,7 +35,10 @@
  *
  * Tap command frame (10 bytes, host to device)
  *   0     0xA5            start
- *   1     sequence        one more than the line's previous command, modulo 256
+ *   1     sequence        one more than the previous command that the library sent, on any
+ *                         line, modulo 256; never started again when a line opens, so that a
+ *                         late answer to a closed line's command never passes for the answer to
+ *                         a command of a line opened again on the device
  *   2     cmd             command code (8 test point selector input, 9 Quivera module)
  *   3, 4  grp             group number, 16-bit two's complement, high byte first
  *   5, 6  tap             tap number, likewise

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -106,7 +107,8 @@ struct AnswerCase {
     int32_t result;
 };
 
-// The first command of a line carries sequence byte 01; 5A 01 00 A5 is its answer "done".
+// The first command that the library sends carries sequence byte 01 (each test runs in a process
+// of its own); 5A 01 00 A5 is its answer "done".
 const AnswerCase answerCases[] = {
     {"Noise", "13 37 00 42", VAXEL9_ERROR_GARBAGE},
     {"WrongCheck", "5A 01 00 A4", VAXEL9_ERROR_GARBAGE},
@@ -139,6 +141,30 @@ TEST_F(TapCommandTest, CommandAfterAnUnansweredOneIsAnswered) {
     const int32_t line = openControlLine(200);
     EXPECT_EQ(lib.vaxel9SetTap(line, 16, 3, 2, 8, 1), VAXEL9_ERROR_NO_ANSWER);
     EXPECT_EQ(lib.vaxel9SetTap(line, 16, 3, 2, 8, 1), 0);
+}
+
+// The answer to the first command comes after its time-out, once the line has been closed and
+// opened again on the same device and waits for the answer to its own first command.
+TEST_F(TapCommandTest, ReopenedLineNeverTakesTheClosedLinesLateAnswer) {
+    devicesim::DeviceOptions options;
+    options.lateAt = {1};
+    options.silentAt = {2};
+    auto& device = startDevice(options);
+    const int32_t closed = openControlLine(200);
+    ASSERT_GE(closed, 1);
+    EXPECT_EQ(lib.vaxel9SetTap(closed, 16, 3, 0, 8, 1), VAXEL9_ERROR_NO_ANSWER);
+    ASSERT_EQ(lib.vaxel9Close(closed), 1);
+    const int32_t reopened = openControlLine(2500);
+    ASSERT_GE(reopened, 1);
+    std::thread late([&] {
+        if (device.waitForReceived(2, 5s)) device.releaseLate(5s);
+    });
+    EXPECT_EQ(lib.vaxel9SetTap(reopened, 16, 3, 2, 8, 1), VAXEL9_ERROR_GARBAGE);
+    late.join();
+    const auto commands = device.commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[1].sequence, static_cast<uint8_t>(commands[0].sequence + 1));
+    EXPECT_EQ(commands[1].stt, 2);
 }
 
 // Each command ends within its time-out and a little. A wait that looked at its deadline only
