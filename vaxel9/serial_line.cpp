@@ -57,6 +57,25 @@ ReadResult readByte(QSerialPort& port, const QDeadlineTimer& deadline, uint8_t& 
     return ReadResult::Byte;
 }
 
+// How many time-outs a send waits at most for the line to fall quiet.
+constexpr int quietTimeOuts = 10;
+
+// Drops what comes until nothing has come for `quietMs`; false when the line fails or does not
+// fall quiet within `quietTimeOuts` times that.
+bool waitForQuiet(QSerialPort& port, int quietMs) {
+    const QDeadlineTimer giveUp(static_cast<qint64>(quietMs) * quietTimeOuts);
+    for (;;) {
+        port.clear(QSerialPort::Input);
+        port.readAll();
+        if (!port.waitForReadyRead(quietMs)) {
+            const auto error = port.error();
+            port.clearError();
+            return error == QSerialPort::TimeoutError || error == QSerialPort::NoError;
+        }
+        if (giveUp.hasExpired()) return false;
+    }
+}
+
 } // namespace
 
 SerialLine::SerialLine(PortSettings settings) : settings_(std::move(settings)) {}
@@ -82,7 +101,11 @@ int32_t SerialLine::send(std::span<const uint8_t> bytes) {
     qint64 written = 0;
     thread_.call([&](QSerialPort& port) {
         // The host speaks first and reads only right after: a byte already waiting answered an
-        // earlier step too late, and must not pass for the answer to this one.
+        // earlier step too late, and must not pass for the answer to this one. One that is still
+        // on its way after an unanswered step would come after this send: the line first waits
+        // until nothing has come for a time-out.
+        if (unanswered_ && !waitForQuiet(port, settings_.timeoutMs)) return;
+        unanswered_ = false;
         port.clear(QSerialPort::Input);
         const QDeadlineTimer deadline(settings_.waitMs(static_cast<qint64>(bytes.size())));
         written = writeAll(port, bytes, deadline);
@@ -95,6 +118,7 @@ int32_t SerialLine::receive(std::span<uint8_t> into, int32_t endByte) {
     bool failed = true;
     thread_.call([&](QSerialPort& port) {
         failed = false;
+        unanswered_ = false;
         const QDeadlineTimer deadline(settings_.waitMs(static_cast<qint64>(into.size())));
         port.clearError();
         while (static_cast<std::size_t>(stored) < into.size()) {
@@ -102,6 +126,7 @@ int32_t SerialLine::receive(std::span<uint8_t> into, int32_t endByte) {
             const auto result = readByte(port, deadline, byte);
             if (result != ReadResult::Byte) {
                 failed = result == ReadResult::Failed;
+                unanswered_ = result == ReadResult::TimedOut;
                 break;
             }
             into[stored++] = byte;

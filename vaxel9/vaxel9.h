@@ -69,7 +69,10 @@
  * rs232Send returns the number of bytes written within the time-out (0 for a length of 0 or
  * less), or -1 for an unknown handle or a null buffer with a positive length. Input waiting on
  * the line before a send of 1 byte or more is discarded, as before a command: what rs232Get
- * reads next came after the send.
+ * reads next came after the send. After an rs232Get that ended at its time-out, the next send
+ * first waits until nothing has come for one time-out, and drops what came meanwhile: an answer
+ * still on its way to the earlier step does not pass for the answer to this send. A line that
+ * does not fall quiet within ten time-outs sends nothing (result 0).
  * rs232Get stores received bytes from gmess[0], at most maxlen, stopping after the byte equal to
  * carac_fin (0 to 255; any other value stops on no byte). It waits at most the time-out plus the
  * time maxlen bytes need on the wire, and returns the number stored: 0 when nothing came. It
