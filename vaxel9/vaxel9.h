@@ -9,7 +9,8 @@
  *   environment variable VAXEL9_COM1 to VAXEL9_COM4 names another device path; it is read at
  *   each open. Any other port name is refused. A port that is already open through this library
  *   is refused too; the first handle stays valid. So is a port that another program holds (its
- *   lock file in /var/lock), until that program closes it or ends.
+ *   lock file in /var/lock, named after the device's own path whichever link led to it), under
+ *   any name of the device, until that program closes it or ends.
  *
  * Open arguments (an invalid value: not opened, result 0)
  *   parity     "NONE", "ODD" or "EVEN" (any letter case)

@@ -207,6 +207,41 @@ TEST_P(OtherNameTest, OpenPortIsRefusedUnderAnotherNameOfItsDevice) {
 INSTANTIATE_TEST_SUITE_P(Table, OtherNameTest, ::testing::ValuesIn(otherNameCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+struct OtherProgramNameCase {
+    friend void PrintTo(const OtherProgramNameCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    // The other program opens the link, this one the device; or the other way round.
+    bool otherThroughTheLink;
+};
+
+const OtherProgramNameCase otherProgramNameCases[] = {
+    {"OtherThroughALink", true},
+    {"OtherThroughTheDevice", false},
+};
+
+class OtherProgramNameTest : public LineFixture,
+                             public ::testing::WithParamInterface<OtherProgramNameCase> {};
+
+// One program per device: a port that another program holds is refused under any name of its
+// device, and opens once that program has let it go.
+TEST_P(OtherProgramNameTest, PortHeldByAnotherProgramIsRefusedUnderAnotherName) {
+    const OtherProgramNameCase& c = GetParam();
+    const std::string device = startPty().slavePath();
+    DeviceLink link(device);
+    pointPortAt("COM1", c.otherThroughTheLink ? link.path() : device);
+    ChildProgram holder({LINE_HOLDER_PROGRAM});
+    ASSERT_EQ(holder.line(), "open");
+    pointPortAt("COM1", c.otherThroughTheLink ? device : link.path());
+    EXPECT_EQ(keep(lib.rs232Open2("COM1", "NONE", 1, 8, 19200, 100)), 0);
+    EXPECT_EQ(keep(lib.vaxel9Open2("COM1", "NONE", 1, 8, 19200, 100, 1)), 0);
+    holder.endInput();
+    EXPECT_EQ(holder.wait(), 0);
+    EXPECT_GE(openRawLine(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OtherProgramNameTest, ::testing::ValuesIn(otherProgramNameCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
 struct OpenCase {
     friend void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
     const char* name;
