@@ -7,6 +7,7 @@ using namespace std::chrono_literals;
 class SwitchCommand : public ControlUnitWindow {};
 
 TEST_F(SwitchCommand, ChangeStatusSendsTheNeighboursOffBeforeTheInputOn) {
+    startSequenceAtOne();
     auto& device = startDevice({});
     ASSERT_TRUE(nrvx.open());
     frame->tv_selectitem(frame->tv_finditem(10, 2));

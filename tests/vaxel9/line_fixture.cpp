@@ -91,6 +91,26 @@ void LineFixture::pointPortAt(const std::string& com, const std::string& device)
     variables_.push_back(variable);
 }
 
+void LineFixture::startSequenceAtOne() {
+    const devicesim::Pty pty;
+    pointPortAt("COM4", pty.slavePath());
+    const int32_t line = lib.vaxel9Open2("COM4", "NONE", 1, 8, 19200, 100, 0);
+    ASSERT_GE(line, 1);
+    Bytes frame;
+    do {
+        ASSERT_EQ(lib.vaxel9SetTap(line, 0, 0, 0, 8, 0), 0);
+        frame.assign(10, 0);
+        for (std::size_t got = 0; got < frame.size();) {
+            pollfd in{pty.masterFd(), POLLIN, 0};
+            ASSERT_EQ(poll(&in, 1, 5000), 1);
+            const ssize_t n = read(pty.masterFd(), frame.data() + got, frame.size() - got);
+            ASSERT_GT(n, 0);
+            got += static_cast<std::size_t>(n);
+        }
+    } while (frame[1] != 0);
+    EXPECT_EQ(lib.vaxel9Close(line), 1);
+}
+
 int32_t LineFixture::openControlLine(int32_t timeoutMs) {
     return keep(lib.vaxel9Open2("COM1", "NONE", 1, 8, 19200, timeoutMs, 1));
 }

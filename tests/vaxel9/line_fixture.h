@@ -49,6 +49,10 @@ class LineFixture : public ::testing::Test {
     devicesim::Pty& startPty();
     void pointPortAt(const std::string& com, const std::string& device);
 
+    // The library counts the sequence byte over every line of the process, whichever test opened
+    // it: this brings the count round, on a line of its own, so that the next command carries 01.
+    void startSequenceAtOne();
+
     int32_t openControlLine(int32_t timeoutMs = 200);
     int32_t openRawLine(int32_t timeoutMs = 200);
     // The handle is closed at the end of the test unless the test closed it.

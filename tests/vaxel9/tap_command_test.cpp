@@ -32,6 +32,7 @@ class TapFrameTest : public LineFixture, public ::testing::WithParamInterface<Fr
 
 TEST_P(TapFrameTest, SendsTheExactFrameAndIsDone) {
     const FrameCase& c = GetParam();
+    startSequenceAtOne();
     auto& device = startDevice({});
     const int32_t line = openControlLine();
     ASSERT_GE(line, 1);
@@ -44,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TapFrameTest, ::testing::ValuesIn(frameCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TapCommandTest, EachCommandCarriesTheNextSequenceByte) {
+    startSequenceAtOne();
     auto& device = startDevice({});
     const int32_t line = openControlLine();
     for (int i = 0; i < 3; ++i)
@@ -107,8 +109,7 @@ struct AnswerCase {
     int32_t result;
 };
 
-// The first command that the library sends carries sequence byte 01 (each test runs in a process
-// of its own); 5A 01 00 A5 is its answer "done".
+// The first command carries sequence byte 01; 5A 01 00 A5 is its answer "done".
 const AnswerCase answerCases[] = {
     {"Noise", "13 37 00 42", VAXEL9_ERROR_GARBAGE},
     {"WrongCheck", "5A 01 00 A4", VAXEL9_ERROR_GARBAGE},
@@ -124,6 +125,7 @@ class TapAnswerTest : public LineFixture, public ::testing::WithParamInterface<A
 TEST_P(TapAnswerTest, JudgesTheAnswerWithinTheTimeOut) {
     devicesim::DeviceOptions options;
     options.answer = bytesOf(GetParam().answer);
+    startSequenceAtOne();
     startDevice(options);
     const int32_t line = openControlLine(300);
     const auto started = Clock::now();
