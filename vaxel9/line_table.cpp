@@ -12,8 +12,8 @@ namespace {
 std::optional<LineTable::Device> deviceAt(const QString& path) {
     struct stat info {};
     if (stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
-    if (S_ISCHR(info.st_mode)) return LineTable::Device{true, info.st_rdev, 0};
-    return LineTable::Device{false, info.st_dev, info.st_ino};
+    if (S_ISCHR(info.st_mode)) return LineTable::Device{true, info.st_dev, info.st_rdev, 0};
+    return LineTable::Device{false, info.st_dev, 0, info.st_ino};
 }
 
 } // namespace

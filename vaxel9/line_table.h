@@ -21,11 +21,14 @@ class LineTable {
     bool close(int32_t handle);
     std::shared_ptr<SerialLine> find(int32_t handle);
 
-    // What a port is, whichever name reaches it: a terminal's device numbers, or for any other
-    // file the file itself. Fixed when the line opens, as the names may change meanwhile.
+    // What a port is, whichever name reaches it: a terminal's device numbers on the file system
+    // that holds its node (two instances of the pseudo-terminal file system hand out the same
+    // numbers), or for any other file the file itself. Fixed when the line opens, as the names
+    // may change meanwhile.
     struct Device {
         bool character = false;
-        dev_t dev = 0;
+        dev_t fileSystem = 0;
+        dev_t numbers = 0;
         ino_t ino = 0;
         bool operator==(const Device&) const = default;
     };

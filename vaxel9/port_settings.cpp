@@ -1,6 +1,7 @@
 #include "vaxel9/port_settings.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <algorithm>
 #include <array>
 
@@ -29,7 +30,10 @@ qint64 PortSettings::transferMs(qint64 bytes) const {
 }
 
 void PortSettings::applyTo(QSerialPort& port) const {
-    port.setPortName(device);
+    // The port's lock file is named after the port: under the device's own name, another program
+    // finds it whichever link either of them opened.
+    const QString resolved = QFileInfo(device).canonicalFilePath();
+    port.setPortName(resolved.isEmpty() ? device : resolved);
     port.setBaudRate(baudRate);
     port.setParity(parity);
     port.setStopBits(stopBits);

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +13,10 @@
 namespace vaxel9 {
 
 namespace {
+
+// One count for every line of the library, never started again: a line opened again on the same
+// device must not take a late answer to the closed line's commands for an answer to its own.
+std::atomic<uint8_t> lastSequence{0};
 
 int remainingMs(const QDeadlineTimer& deadline) {
     return static_cast<int>(std::min<qint64>(deadline.remainingTime(), INT32_MAX));
@@ -35,7 +40,9 @@ qint64 writeAll(QSerialPort& port, std::span<const uint8_t> bytes, const QDeadli
 
 enum class ReadResult { Byte, TimedOut, Failed };
 
+// A device that floods the line must not stretch the wait: the deadline holds for every byte.
 ReadResult readByte(QSerialPort& port, const QDeadlineTimer& deadline, uint8_t& byte) {
+    if (deadline.hasExpired()) return ReadResult::TimedOut;
     while (port.bytesAvailable() == 0) {
         if (port.waitForReadyRead(remainingMs(deadline))) continue;
         const auto error = port.error();
@@ -48,6 +55,25 @@ ReadResult readByte(QSerialPort& port, const QDeadlineTimer& deadline, uint8_t& 
     port.getChar(&c);
     byte = static_cast<uint8_t>(c);
     return ReadResult::Byte;
+}
+
+// How many time-outs a send waits at most for the line to fall quiet.
+constexpr int quietTimeOuts = 10;
+
+// Drops what comes until nothing has come for `quietMs`; false when the line fails or does not
+// fall quiet within `quietTimeOuts` times that.
+bool waitForQuiet(QSerialPort& port, int quietMs) {
+    const QDeadlineTimer giveUp(static_cast<qint64>(quietMs) * quietTimeOuts);
+    for (;;) {
+        port.clear(QSerialPort::Input);
+        port.readAll();
+        if (!port.waitForReadyRead(quietMs)) {
+            const auto error = port.error();
+            port.clearError();
+            return error == QSerialPort::TimeoutError || error == QSerialPort::NoError;
+        }
+        if (giveUp.hasExpired()) return false;
+    }
 }
 
 } // namespace
@@ -75,7 +101,11 @@ int32_t SerialLine::send(std::span<const uint8_t> bytes) {
     qint64 written = 0;
     thread_.call([&](QSerialPort& port) {
         // The host speaks first and reads only right after: a byte already waiting answered an
-        // earlier step too late, and must not pass for the answer to this one.
+        // earlier step too late, and must not pass for the answer to this one. One that is still
+        // on its way after an unanswered step would come after this send: the line first waits
+        // until nothing has come for a time-out.
+        if (unanswered_ && !waitForQuiet(port, settings_.timeoutMs)) return;
+        unanswered_ = false;
         port.clear(QSerialPort::Input);
         const QDeadlineTimer deadline(settings_.waitMs(static_cast<qint64>(bytes.size())));
         written = writeAll(port, bytes, deadline);
@@ -88,6 +118,7 @@ int32_t SerialLine::receive(std::span<uint8_t> into, int32_t endByte) {
     bool failed = true;
     thread_.call([&](QSerialPort& port) {
         failed = false;
+        unanswered_ = false;
         const QDeadlineTimer deadline(settings_.waitMs(static_cast<qint64>(into.size())));
         port.clearError();
         while (static_cast<std::size_t>(stored) < into.size()) {
@@ -95,6 +126,7 @@ int32_t SerialLine::receive(std::span<uint8_t> into, int32_t endByte) {
             const auto result = readByte(port, deadline, byte);
             if (result != ReadResult::Byte) {
                 failed = result == ReadResult::Failed;
+                unanswered_ = result == ReadResult::TimedOut;
                 break;
             }
             into[stored++] = byte;
@@ -107,7 +139,7 @@ int32_t SerialLine::receive(std::span<uint8_t> into, int32_t endByte) {
 int32_t SerialLine::setTap(TapCommand command) {
     int32_t result = VAXEL9_ERROR_LINE;
     thread_.call([&](QSerialPort& port) {
-        command.sequence = ++sequence_;
+        command.sequence = ++lastSequence;
         port.clear(QSerialPort::Input);
         const auto frame = encodeCommand(command);
         const QDeadlineTimer writeDeadline(settings_.waitMs(frame.size()));
@@ -121,6 +153,7 @@ int32_t SerialLine::setTap(TapCommand command) {
         }
         const QDeadlineTimer deadline(settings_.waitMs(answerSize));
         FrameScanner scanner(answerStart, answerSize);
+        bool bytesCame = false;
         uint8_t byte = 0;
         for (;;) {
             const auto read = readByte(port, deadline, byte);
@@ -129,6 +162,7 @@ int32_t SerialLine::setTap(TapCommand command) {
                 return;
             }
             if (read == ReadResult::TimedOut) break;
+            bytesCame = true;
             const auto answer = scanner.feed(byte);
             if (!answer) continue;
             const auto decoded =
@@ -138,7 +172,8 @@ int32_t SerialLine::setTap(TapCommand command) {
                 return;
             }
         }
-        result = scanner.sawStrayBytes() ? VAXEL9_ERROR_GARBAGE : VAXEL9_ERROR_NO_ANSWER;
+        // Noise, or a whole answer to another command: bytes came, none of them this answer.
+        result = bytesCame ? VAXEL9_ERROR_GARBAGE : VAXEL9_ERROR_NO_ANSWER;
     });
     return result;
 }

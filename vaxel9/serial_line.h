@@ -27,7 +27,8 @@ class SerialLine {
 
   private:
     PortSettings settings_;
-    uint8_t sequence_ = 0;
+    // The last receive ended at its time-out: what it waited for may still come.
+    bool unanswered_ = false;
     // A second descriptor of the open port. QSerialPort lets go of the device before it removes
     // the port's lock file; a pseudo-terminal's number is handed to the next one opened as soon
     // as it is let go, and another program opening that one would find the lock still there.

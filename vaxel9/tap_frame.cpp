@@ -57,7 +57,6 @@ std::optional<std::vector<uint8_t>> FrameScanner::feed(uint8_t byte) {
     while (!pending_.empty()) {
         if (pending_.front() != start_) {
             pending_.erase(pending_.begin());
-            stray_ = true;
             continue;
         }
         if (pending_.size() < size_) return std::nullopt;
@@ -68,7 +67,6 @@ std::optional<std::vector<uint8_t>> FrameScanner::feed(uint8_t byte) {
             return frame;
         }
         pending_.erase(pending_.begin());
-        stray_ = true;
     }
     return std::nullopt;
 }

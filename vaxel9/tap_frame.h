@@ -37,20 +37,18 @@ std::array<uint8_t, answerSize> encodeAnswer(const TapAnswer& answer);
 TapAnswer decodeAnswer(std::span<const uint8_t, answerSize> frame);
 
 // Finds frames of one start byte and size with a valid check in a byte stream; bytes that
-// belong to no valid frame are passed over and remembered.
+// belong to no valid frame are passed over.
 class FrameScanner {
   public:
     FrameScanner(uint8_t start, std::size_t size) : start_(start), size_(size) {}
 
     // A complete valid frame, once `byte` ends one.
     std::optional<std::vector<uint8_t>> feed(uint8_t byte);
-    bool sawStrayBytes() const { return stray_ || !pending_.empty(); }
 
   private:
     uint8_t start_;
     std::size_t size_;
     std::vector<uint8_t> pending_;
-    bool stray_ = false;
 };
 
 } // namespace vaxel9

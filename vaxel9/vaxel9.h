@@ -9,7 +9,8 @@
  *   environment variable VAXEL9_COM1 to VAXEL9_COM4 names another device path; it is read at
  *   each open. Any other port name is refused. A port that is already open through this library
  *   is refused too; the first handle stays valid. So is a port that another program holds (its
- *   lock file in /var/lock), until that program closes it or ends.
+ *   lock file in /var/lock, named after the device's own path whichever link led to it), under
+ *   any name of the device, until that program closes it or ends.
  *
  * Open arguments (an invalid value: not opened, result 0)
  *   parity     "NONE", "ODD" or "EVEN" (any letter case)
@@ -17,8 +18,8 @@
  *   word       5 to 8 bits
  *   baud rate  one of 50, 75, 110, 134, 150, 200, 300, 600, 1200, 1800, 2400, 4800, 9600,
  *              19200, 38400, 57600, 115200
- *   time-out   1 ms or more; bounds every wait for an answer. A write may also take the time the
- *              bytes need on the wire at the line's rate.
+ *   time-out   1 ms or more; bounds every wait for an answer, however many bytes come. A write
+ *              may also take the time the bytes need on the wire at the line's rate.
  *   answ       (vaxel9Open2) 0 or 1; the flag of each command decides whether it awaits an answer.
  *   No flow control; the modem lines are left alone.
  *
@@ -35,7 +36,10 @@
  *
  * Tap command frame (10 bytes, host to device)
  *   0     0xA5            start
- *   1     sequence        one more than the line's previous command, modulo 256
+ *   1     sequence        one more than the previous command that the library sent, on any
+ *                         line, modulo 256; never started again when a line opens, so that a
+ *                         late answer to a closed line's command never passes for the answer to
+ *                         a command of a line opened again on the device
  *   2     cmd             command code (8 test point selector input, 9 Quivera module)
  *   3, 4  grp             group number, 16-bit two's complement, high byte first
  *   5, 6  tap             tap number, likewise
@@ -60,12 +64,16 @@
  *   VAXEL9_ERROR_LINE         the frame could not be written, or the line failed (device gone)
  *   VAXEL9_ERROR_NO_ANSWER    nothing came within the time-out
  *   VAXEL9_ERROR_GARBAGE      bytes came, but no valid answer to this command within the time-out
+ *                             (noise, or an answer to another command)
  *   Input waiting on the line before a command is discarded.
  *
  * rs232Send returns the number of bytes written within the time-out (0 for a length of 0 or
  * less), or -1 for an unknown handle or a null buffer with a positive length. Input waiting on
  * the line before a send of 1 byte or more is discarded, as before a command: what rs232Get
- * reads next came after the send.
+ * reads next came after the send. After an rs232Get that ended at its time-out, the next send
+ * first waits until nothing has come for one time-out, and drops what came meanwhile: an answer
+ * still on its way to the earlier step does not pass for the answer to this send. A line that
+ * does not fall quiet within ten time-outs sends nothing (result 0).
  * rs232Get stores received bytes from gmess[0], at most maxlen, stopping after the byte equal to
  * carac_fin (0 to 255; any other value stops on no byte). It waits at most the time-out plus the
  * time maxlen bytes need on the wire, and returns the number stored: 0 when nothing came. It

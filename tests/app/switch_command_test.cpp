@@ -1,58 +1,13 @@
-#include "app/equipment_menu.h"
-#include "app/w_main_frame.h"
-#include "communication/globals.h"
-#include "equipment/w_addnode.h"
-#include "platform/globals.h"
-#include "tabulon/globals.h"
-#include "test_network.h"
-#include "tests/vaxel9/line_fixture.h"
-
-#include <QApplication>
-#include <QTemporaryDir>
-#include <QTimer>
-
-#include <fstream>
+#include "control_unit_window.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// The main window over the demo network in FSK mode, its control-unit line open on a simulated
-// control unit behind "COM1".
-class SwitchCommand : public LineFixture {
-  protected:
-    void SetUp() override {
-        LineFixture::SetUp();
-        ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
-        ASSERT_TRUE(dir_.isValid());
-        saved_ = {gestion_base, nrvxport, fsk_mode_active, serialport_mode_active};
-        gestion_base = &db;
-        nrvxport = &nrvx;
-        fsk_mode_active = true;
-        serialport_mode_active = false;
-        nrvx.filename = dir_.filePath("lines.ini").toStdString();
-        std::ofstream(nrvx.filename) << "[NRV-7/9]\nCOM_PORT=COM1\nCOM_TIME_OUT=500\n";
-        frame = std::make_unique<tapmanager::w_main_frame>();
-    }
-    void TearDown() override {
-        if (nrvx.is_opened()) nrvx.close();
-        frame.reset();
-        std::tie(gestion_base, nrvxport, fsk_mode_active, serialport_mode_active) = saved_;
-        db.closedatabase();
-        LineFixture::TearDown();
-    }
-
-    testing_support::test_network net;
-    tabulon::db_adressable db;
-    nrvx_dll nrvx;
-    std::unique_ptr<tapmanager::w_main_frame> frame;
-
-  private:
-    QTemporaryDir dir_;
-    std::tuple<tabulon::db_adressable*, nrvx_dll*, bool, bool> saved_;
-};
+class SwitchCommand : public ControlUnitWindow {};
 
 TEST_F(SwitchCommand, ChangeStatusSendsTheNeighboursOffBeforeTheInputOn) {
+    startSequenceAtOne();
     auto& device = startDevice({});
     ASSERT_TRUE(nrvx.open());
     frame->tv_selectitem(frame->tv_finditem(10, 2));

@@ -66,6 +66,7 @@ class TapFrame : public TapLineDeviceTest, public ::testing::WithParamInterface<
 
 TEST_P(TapFrame, ReachesTheDeviceExactly) {
     const frame_case& c = GetParam();
+    startSequenceAtOne();
     auto& device = startDevice({});
     const bool modules = std::string(c.type) == "qvm2";
     const auto input = tapInput(c.type, c.control_unit ? "FSK" : "RS232", c.status,

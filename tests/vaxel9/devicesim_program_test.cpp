@@ -26,6 +26,7 @@ class DeviceProgram : public ChildProgram {
 class DeviceProgramTest : public LineFixture {};
 
 TEST_F(DeviceProgramTest, PrintsItsPortAnswersAndLogsEachFrame) {
+    startSequenceAtOne();
     DeviceProgram program({"--role", "control-unit", "--code", "7"});
     const std::string path = program.line();
     ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;

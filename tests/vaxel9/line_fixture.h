@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
@@ -19,6 +21,20 @@ inline constexpr std::chrono::milliseconds slack{2000};
 
 // "A5 01 ..." as bytes.
 Bytes bytesOf(const std::string& hex);
+
+// A device that writes noise on its pseudo-terminal as fast as the line reads it, for five
+// seconds or until the flood ends.
+class Flood {
+  public:
+    explicit Flood(const devicesim::Pty& pty);
+    ~Flood();
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+  private:
+    std::atomic<bool> stop_ = false;
+    std::thread thread_;
+};
 
 // A simulated device or a bare pseudo-terminal behind "COM1", and the lines a test opens on it,
 // closed again at the end.
@@ -32,6 +48,10 @@ class LineFixture : public ::testing::Test {
     devicesim::DeviceSimulator& startDevice(const devicesim::DeviceOptions& options);
     devicesim::Pty& startPty();
     void pointPortAt(const std::string& com, const std::string& device);
+
+    // The library counts the sequence byte over every line of the process, whichever test opened
+    // it: this brings the count round, on a line of its own, so that the next command carries 01.
+    void startSequenceAtOne();
 
     int32_t openControlLine(int32_t timeoutMs = 200);
     int32_t openRawLine(int32_t timeoutMs = 200);

@@ -8,6 +8,9 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -205,6 +208,108 @@ TEST_P(OtherNameTest, OpenPortIsRefusedUnderAnotherNameOfItsDevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OtherNameTest, ::testing::ValuesIn(otherNameCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A second instance of the pseudo-terminal file system, mounted while it lives. Its terminals
+// are numbered from 0 again, as in a container.
+class SecondPtyFileSystem {
+  public:
+    SecondPtyFileSystem()
+        : directory_(std::filesystem::temp_directory_path() /
+                     ("vaxel9-devpts-" + std::to_string(getpid()))) {
+        std::error_code error;
+        std::filesystem::create_directory(directory_, error);
+        mounted_ =
+            mount("devpts", directory_.c_str(), "devpts", 0, "newinstance,ptmxmode=0666") == 0;
+    }
+    ~SecondPtyFileSystem() {
+        for (const int master : masters_)
+            close(master);
+        if (mounted_) umount2(directory_.c_str(), MNT_DETACH);
+        std::error_code error;
+        std::filesystem::remove(directory_, error);
+    }
+    SecondPtyFileSystem(const SecondPtyFileSystem&) = delete;
+    SecondPtyFileSystem& operator=(const SecondPtyFileSystem&) = delete;
+
+    bool mounted() const { return mounted_; }
+
+    // The path of this instance's terminal with `number`, opened up to it; empty when none is.
+    std::string terminalNumbered(unsigned number) {
+        const std::string ptmx = (directory_ / "ptmx").string();
+        while (masters_.size() <= number) {
+            const int master = open(ptmx.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (master < 0) return {};
+            masters_.push_back(master);
+            unsigned got = 0;
+            int unlock = 0;
+            if (ioctl(master, TIOCGPTN, &got) != 0 || ioctl(master, TIOCSPTLCK, &unlock) != 0)
+                return {};
+            if (got == number) return (directory_ / std::to_string(got)).string();
+        }
+        return {};
+    }
+
+  private:
+    std::filesystem::path directory_;
+    bool mounted_ = false;
+    std::vector<int> masters_;
+};
+
+// Two terminals with one device number on two file systems are two ports.
+TEST_F(OpenCloseTest, TerminalsWithOneNumberOnTwoFileSystemsAreTwoPorts) {
+    const std::string first = startPty().slavePath();
+    SecondPtyFileSystem other;
+    if (!other.mounted()) GTEST_SKIP() << "no second pseudo-terminal file system can be mounted";
+    const std::string second =
+        other.terminalNumbered(std::stoul(std::filesystem::path(first).filename().string()));
+    ASSERT_FALSE(second.empty());
+    struct stat firstInfo {};
+    struct stat secondInfo {};
+    ASSERT_EQ(stat(first.c_str(), &firstInfo), 0);
+    ASSERT_EQ(stat(second.c_str(), &secondInfo), 0);
+    ASSERT_EQ(firstInfo.st_rdev, secondInfo.st_rdev);
+    pointPortAt("COM2", second);
+    EXPECT_GE(openRawLine(), 1);
+    const int32_t line = keep(lib.rs232Open2("COM2", "NONE", 1, 8, 19200, 100));
+    ASSERT_GE(line, 1);
+    // Closed while its terminal is still there.
+    EXPECT_EQ(lib.rs232Close(line), 1);
+}
+
+struct OtherProgramNameCase {
+    friend void PrintTo(const OtherProgramNameCase& c, std::ostream* os) { *os << c.name; }
+    const char* name;
+    // The other program opens the link, this one the device; or the other way round.
+    bool otherThroughTheLink;
+};
+
+const OtherProgramNameCase otherProgramNameCases[] = {
+    {"OtherThroughALink", true},
+    {"OtherThroughTheDevice", false},
+};
+
+class OtherProgramNameTest : public LineFixture,
+                             public ::testing::WithParamInterface<OtherProgramNameCase> {};
+
+// One program per device: a port that another program holds is refused under any name of its
+// device, and opens once that program has let it go.
+TEST_P(OtherProgramNameTest, PortHeldByAnotherProgramIsRefusedUnderAnotherName) {
+    const OtherProgramNameCase& c = GetParam();
+    const std::string device = startPty().slavePath();
+    DeviceLink link(device);
+    pointPortAt("COM1", c.otherThroughTheLink ? link.path() : device);
+    ChildProgram holder({LINE_HOLDER_PROGRAM});
+    ASSERT_EQ(holder.line(), "open");
+    pointPortAt("COM1", c.otherThroughTheLink ? device : link.path());
+    EXPECT_EQ(keep(lib.rs232Open2("COM1", "NONE", 1, 8, 19200, 100)), 0);
+    EXPECT_EQ(keep(lib.vaxel9Open2("COM1", "NONE", 1, 8, 19200, 100, 1)), 0);
+    holder.endInput();
+    EXPECT_EQ(holder.wait(), 0);
+    EXPECT_GE(openRawLine(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OtherProgramNameTest, ::testing::ValuesIn(otherProgramNameCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct OpenCase {

@@ -1,6 +1,8 @@
 #include "tests/vaxel9/line_fixture.h"
 
 #include <chrono>
+#include <poll.h>
+#include <thread>
 
 namespace {
 
@@ -80,6 +82,52 @@ TEST_F(SelectorPortTest, LateAcknowledgeNeverAnswersTheNextStep) {
     EXPECT_EQ(answer, ' ');
     ASSERT_TRUE(device.waitForReceived(2, 5s));
     EXPECT_EQ(device.received(), (std::vector<Bytes>{configurationUnits[0], {0xEF, 0x08, 0x01}}));
+}
+
+// The acknowledge of the first header comes after its time-out and after the caller has gone on to
+// the reset, which the selector does not answer: the reset goes out only once nothing has come
+// for a time-out, so the late byte is dropped.
+TEST_F(SelectorPortTest, AcknowledgeComingAfterTheNextSendNeverAnswersIt) {
+    devicesim::DeviceOptions options;
+    options.lateAt = {1};
+    options.silentAt = {2};
+    auto& device = startSelector(options);
+    constexpr auto timeOut = 1000ms;
+    const int32_t line = openRawLine(timeOut.count());
+    char answer = 0;
+    EXPECT_EQ(step(line, configurationUnits[0], answer), 0);
+    const Bytes reset = {0xEF, 0x08, 0x01};
+    std::thread late([&] {
+        // Once the reset is out, or while the line still waits for the line to fall quiet.
+        device.waitForReceived(2, 300ms);
+        device.releaseLate(5s);
+    });
+    const auto started = Clock::now();
+    EXPECT_EQ(step(line, reset, answer), 0);
+    const auto elapsed = Clock::now() - started;
+    late.join();
+    EXPECT_EQ(answer, ' ');
+    ASSERT_TRUE(device.waitForReceived(2, 5s));
+    EXPECT_EQ(device.received(), (std::vector<Bytes>{configurationUnits[0], reset}));
+    // A quiet time after the late byte, then the reset's own time-out.
+    EXPECT_GE(elapsed, 2 * timeOut);
+}
+
+// A selector that never falls quiet after an unanswered step: the next send gives up, unsent,
+// after ten time-outs.
+TEST_F(SelectorPortTest, BabblingSelectorStopsTheNextSendWithoutAHang) {
+    auto& pty = startPty();
+    const int32_t line = openRawLine(100);
+    char answer = ' ';
+    EXPECT_EQ(lib.rs232Get(line, &answer, 1, 255), 0);
+    const Flood flood(pty);
+    const auto started = Clock::now();
+    EXPECT_EQ(lib.rs232Send(line, "\xEF\x08\x01", 3), 0);
+    const auto elapsed = Clock::now() - started;
+    EXPECT_GE(elapsed, 1000ms);
+    EXPECT_LT(elapsed, 1000ms + slack);
+    pollfd sent{pty.masterFd(), POLLIN, 0};
+    EXPECT_EQ(poll(&sent, 1, 100), 0) << "nothing may reach the selector";
 }
 
 TEST_F(SelectorPortTest, OtherByteAtAStepIsReceivedAsIs) {

@@ -1,8 +1,10 @@
 #include "tests/vaxel9/line_fixture.h"
 #include "vaxel9/vaxel9.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -30,6 +32,7 @@ class TapFrameTest : public LineFixture, public ::testing::WithParamInterface<Fr
 
 TEST_P(TapFrameTest, SendsTheExactFrameAndIsDone) {
     const FrameCase& c = GetParam();
+    startSequenceAtOne();
     auto& device = startDevice({});
     const int32_t line = openControlLine();
     ASSERT_GE(line, 1);
@@ -42,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TapFrameTest, ::testing::ValuesIn(frameCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TapCommandTest, EachCommandCarriesTheNextSequenceByte) {
+    startSequenceAtOne();
     auto& device = startDevice({});
     const int32_t line = openControlLine();
     for (int i = 0; i < 3; ++i)
@@ -105,13 +109,13 @@ struct AnswerCase {
     int32_t result;
 };
 
-// The first command of a line carries sequence byte 01; 5A 01 00 A5 is its answer "done".
+// The first command carries sequence byte 01; 5A 01 00 A5 is its answer "done".
 const AnswerCase answerCases[] = {
     {"Noise", "13 37 00 42", VAXEL9_ERROR_GARBAGE},
     {"WrongCheck", "5A 01 00 A4", VAXEL9_ERROR_GARBAGE},
     {"CutShort", "5A 01", VAXEL9_ERROR_GARBAGE},
     {"EchoOfTheCommand", "A5 01 08 00 10 00 03 02 01 3C", VAXEL9_ERROR_GARBAGE},
-    {"AnswerToAnotherCommand", "5A 02 00 A4", VAXEL9_ERROR_NO_ANSWER},
+    {"AnswerToAnotherCommand", "5A 02 00 A4", VAXEL9_ERROR_GARBAGE},
     {"NoiseBeforeTheAnswer", "00 5A 13 5A 01 00 A5", 0},
     {"StaleAnswerThenRefusal", "5A 02 00 A4 5A 01 05 A0", -5},
 };
@@ -121,6 +125,7 @@ class TapAnswerTest : public LineFixture, public ::testing::WithParamInterface<A
 TEST_P(TapAnswerTest, JudgesTheAnswerWithinTheTimeOut) {
     devicesim::DeviceOptions options;
     options.answer = bytesOf(GetParam().answer);
+    startSequenceAtOne();
     startDevice(options);
     const int32_t line = openControlLine(300);
     const auto started = Clock::now();
@@ -138,6 +143,46 @@ TEST_F(TapCommandTest, CommandAfterAnUnansweredOneIsAnswered) {
     const int32_t line = openControlLine(200);
     EXPECT_EQ(lib.vaxel9SetTap(line, 16, 3, 2, 8, 1), VAXEL9_ERROR_NO_ANSWER);
     EXPECT_EQ(lib.vaxel9SetTap(line, 16, 3, 2, 8, 1), 0);
+}
+
+// The answer to the first command comes after its time-out, once the line has been closed and
+// opened again on the same device and waits for the answer to its own first command.
+TEST_F(TapCommandTest, ReopenedLineNeverTakesTheClosedLinesLateAnswer) {
+    devicesim::DeviceOptions options;
+    options.lateAt = {1};
+    options.silentAt = {2};
+    auto& device = startDevice(options);
+    const int32_t closed = openControlLine(200);
+    ASSERT_GE(closed, 1);
+    EXPECT_EQ(lib.vaxel9SetTap(closed, 16, 3, 0, 8, 1), VAXEL9_ERROR_NO_ANSWER);
+    ASSERT_EQ(lib.vaxel9Close(closed), 1);
+    const int32_t reopened = openControlLine(2500);
+    ASSERT_GE(reopened, 1);
+    std::thread late([&] {
+        if (device.waitForReceived(2, 5s)) device.releaseLate(5s);
+    });
+    EXPECT_EQ(lib.vaxel9SetTap(reopened, 16, 3, 2, 8, 1), VAXEL9_ERROR_GARBAGE);
+    late.join();
+    const auto commands = device.commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[1].sequence, static_cast<uint8_t>(commands[0].sequence + 1));
+    EXPECT_EQ(commands[1].stt, 2);
+}
+
+// Each command ends within its time-out and a little. A wait that looked at its deadline only
+// when no byte was waiting lasted as long as the flood outran the line, often several times that.
+TEST_F(TapCommandTest, FloodingDeviceEndsEachWaitAtTheTimeOut) {
+    auto& pty = startPty();
+    const int32_t line = openControlLine(100);
+    ASSERT_GE(line, 1);
+    const Flood flood(pty);
+    Clock::duration longest{};
+    for (int i = 0; i < 10; ++i) {
+        const auto started = Clock::now();
+        EXPECT_EQ(lib.vaxel9SetTap(line, 16, 3, 2, 8, 1), VAXEL9_ERROR_GARBAGE);
+        longest = std::max(longest, Clock::now() - started);
+    }
+    EXPECT_LT(longest, 500ms);
 }
 
 TEST_F(TapCommandTest, DeviceGoneBeforeAnsweringIsALineError) {
