@@ -1,7 +1,5 @@
 #include "app/tree_index.h"
 
-#include <algorithm>
-
 namespace tapmanager {
 
 using tabulon::tap_data;
@@ -21,42 +19,9 @@ constexpr std::size_t group_field = 0, tap_field = 1;
 
 } // namespace
 
-template <class Key> tree_index::handle tree_index::handles_by<Key>::first(const Key& k) const {
-    const auto it = first_.find(k);
-    return it == first_.end() ? 0 : it->second;
-}
-
-template <class Key>
-void tree_index::handles_by<Key>::all(const Key& k, std::vector<handle>& out) const {
-    const auto it = first_.find(k);
-    if (it == first_.end()) return;
-    out.push_back(it->second);
-    for (auto more = more_.lower_bound({k, 0}); more != more_.end() && more->first == k; ++more)
-        out.push_back(more->second);
-}
-
-// Handles are above 0, so {k, 0} comes before every further handle of k.
-template <class Key> void tree_index::handles_by<Key>::add(const Key& k, handle h) {
-    auto [it, fresh] = first_.try_emplace(k, h);
-    if (fresh || it->second == h) return;
-    if (h < it->second) std::swap(h, it->second);
-    more_.insert({k, h});
-}
-
-template <class Key> void tree_index::handles_by<Key>::remove(const Key& k, handle h) {
-    const auto it = first_.find(k);
-    if (it == first_.end()) return;
-    if (it->second != h) return void(more_.erase({k, h}));
-    const auto next = more_.lower_bound({k, 0});
-    if (next == more_.end() || next->first != k) return void(first_.erase(it));
-    it->second = next->second;
-    more_.erase(next);
-}
-
 void tree_index::reserve(std::size_t nodes) {
     nodes_.reserve(nodes + 1);
     texts_.reserve(nodes);
-    by_key_.reserve(nodes);
 }
 
 const tree_index::node* tree_index::live_node(handle h) const {
@@ -214,27 +179,36 @@ void tree_index::store(handle h, const tap_data& tap) {
 }
 
 // Only the nodes whose key has both numbers stand under it; a node with a group stands in it.
+// A handle is positive and no wider than an id, so it stands in the index as it is.
 void tree_index::index(handle h, bool enter) {
     const stored& r = *nodes_[static_cast<std::size_t>(h)].record;
     const pb::nlong& g = r.numbers[group_field];
     const pb::nlong& t = r.numbers[tap_field];
     if (!g) return;
-    auto update = [&](auto& by, const auto& k) { enter ? by.add(k, h) : by.remove(k, h); };
-    update(by_group_, *g);
-    if (t) update(by_key_, key{*g, *t});
+    const auto id = static_cast<pb::row_index::id>(h);
+    auto update = [&](pb::row_index& by, const pb::index_key& k) {
+        enter ? by.add(k, id) : by.remove(k, id);
+    };
+    update(by_group_, {*g, 0});
+    if (t) update(by_key_, {*g, *t});
 }
 
 tree_index::handle tree_index::find(pb::long_t group_no, pb::long_t tap_no) const {
-    return by_key_.first({group_no, tap_no});
+    return static_cast<handle>(by_key_.front({group_no, tap_no}).value_or(0));
 }
 
 tree_index::handle tree_index::first_of_group(pb::long_t group_no) const {
-    return by_group_.first(group_no);
+    return static_cast<handle>(by_group_.front({group_no, 0}).value_or(0));
 }
 
 std::vector<tree_index::handle> tree_index::group(pb::long_t group_no) const {
     std::vector<handle> out;
-    by_group_.all(group_no, out);
+    const pb::index_key k{group_no, 0};
+    const auto first = by_group_.front(k);
+    if (!first) return out;
+    out.push_back(static_cast<handle>(*first));
+    for (const auto id : by_group_.rest(k))
+        out.push_back(static_cast<handle>(id));
     return out;
 }
 

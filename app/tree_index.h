@@ -1,16 +1,14 @@
 #pragma once
 
+#include "platform/row_index.h"
 #include "tabulon/tap_data.h"
 
-#include <absl/container/btree_set.h>
-#include <absl/container/flat_hash_map.h>
 #include <absl/container/node_hash_map.h>
 
 #include <array>
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace tapmanager {
@@ -83,23 +81,6 @@ class tree_index {
         std::unique_ptr<stored> record;
     };
 
-    // For each key the handles that stand under it, ascending. Most keys have one, which is
-    // kept apart so that a search reads one table; the further handles of all keys lie in one
-    // ordered set, so that a key with many costs no more per handle than one with two.
-    template <class Key> class handles_by {
-      public:
-        void reserve(std::size_t keys) { first_.reserve(keys); }
-        handle first(const Key& k) const;
-        void all(const Key& k, std::vector<handle>& out) const;
-        void add(const Key& k, handle h);
-        void remove(const Key& k, handle h);
-
-      private:
-        absl::flat_hash_map<Key, handle> first_;
-        absl::btree_set<std::pair<Key, handle>> more_;
-    };
-    using key = std::pair<pb::long_t, pb::long_t>;
-
     const node* live_node(handle h) const;
     void link(handle parent, handle h);
     void unlink(handle h);
@@ -114,8 +95,9 @@ class tree_index {
     std::vector<node> nodes_{1};
     text_pool texts_;
     handle last_stored_ = 0;
-    handles_by<key> by_key_;
-    handles_by<pb::long_t> by_group_;
+    // The handles of each key, and of each group under {group, 0}.
+    pb::row_index by_key_;
+    pb::row_index by_group_;
 };
 
 } // namespace tapmanager
