@@ -1,6 +1,6 @@
 #include "about/w_about.h"
 
-#include "frame/main_frame.h"
+#include "main_window_interface/main_frame.h"
 #include "widgets/window_units.h"
 
 #include <cmath>

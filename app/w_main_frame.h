@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/tree_index.h"
-#include "frame/main_frame.h"
+#include "main_window_interface/main_frame.h"
 #include "tabulon/tap_data.h"
 
 #include <QMainWindow>

@@ -4,7 +4,7 @@
 # through run paths relative to the files themselves; the database schemas, the default INI file
 # and the demo CD in the data directory.
 set(installed_programs tapmanager setup devicesim)
-set(installed_libraries platform widgets tabulon frame communication configuration about equipment vaxel9)
+set(installed_libraries platform widgets tabulon main_window_interface communication configuration about equipment vaxel9)
 
 set_target_properties(${installed_programs} PROPERTIES
   INSTALL_RPATH "$ORIGIN/${TAPMANAGER_PKGLIBDIR_FROM_BINDIR}")

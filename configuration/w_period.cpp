@@ -1,6 +1,6 @@
 #include "configuration/w_period.h"
 
-#include "frame/main_frame.h"
+#include "main_window_interface/main_frame.h"
 #include "platform/conversions.h"
 #include "platform/globals.h"
 #include "platform/messagebox.h"

@@ -1,7 +1,7 @@
 #include "equipment/w_addnode.h"
 
 #include "equipment/labels.h"
-#include "frame/main_frame.h"
+#include "main_window_interface/main_frame.h"
 #include "platform/conversions.h"
 #include "platform/globals.h"
 #include "platform/messagebox.h"

@@ -1,6 +1,6 @@
 #include "equipment/w_addnode.h"
 
-#include "frame/main_frame.h"
+#include "main_window_interface/main_frame.h"
 #include "platform/conversions.h"
 #include "platform/globals.h"
 #include "tabulon/db_adressable.h"

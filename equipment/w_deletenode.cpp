@@ -1,7 +1,7 @@
 #include "equipment/w_deletenode.h"
 
 #include "equipment/labels.h"
-#include "frame/main_frame.h"
+#include "main_window_interface/main_frame.h"
 #include "platform/conversions.h"
 #include "platform/messagebox.h"
 #include "platform/runtime_error.h"

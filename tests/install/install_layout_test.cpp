@@ -14,9 +14,9 @@ namespace {
 
 // Plain names such as "setup" would clash with other packages' programs in the public folder.
 constexpr const char* kPrograms[] = {"tapmanager", "tapmanager-setup", "tapmanager-devicesim"};
-constexpr const char* kLibraries[] = {"platform", "widgets",       "tabulon",
-                                      "frame",    "communication", "configuration",
-                                      "about",    "equipment",     "vaxel9"};
+constexpr const char* kLibraries[] = {
+    "platform", "widgets",   "tabulon", "main_window_interface", "communication", "configuration",
+    "about",    "equipment", "vaxel9"};
 
 std::set<std::string> entries(const std::string& dir) {
     std::set<std::string> names;

@@ -1,9 +1,9 @@
 #!/bin/sh
 # The walls between the layers. Each folder may include and link only the folders below it:
-# platform and vaxel9 at the bottom, tabulon and widgets on platform, then communication, frame,
-# configuration, about, equipment and app, each on everything before it; the navigator in setup
-# stands apart. The libraries below the windows and the database tests load no Qt widget or GUI
-# module.
+# platform and vaxel9 at the bottom, tabulon and widgets on platform, then communication,
+# main_window_interface, configuration, about, equipment and app, each on everything before it;
+# the navigator in setup stands apart. The libraries below the windows and the database tests
+# load no Qt widget or GUI module.
 # Usage: layering_test.sh SOURCE_DIR LINKS_FILE BINARY...
 # LINKS_FILE has a line "folder target linked..." for every target the folders build.
 top=$1
@@ -17,15 +17,15 @@ allowed() {
     platform | vaxel9 | setup) echo "" ;;
     tabulon | widgets) echo "platform" ;;
     communication) echo "$bottom" ;;
-    frame) echo "$bottom communication" ;;
-    configuration) echo "$bottom communication frame" ;;
-    about) echo "$bottom communication frame configuration" ;;
-    equipment) echo "$bottom communication frame configuration about" ;;
-    app) echo "$bottom communication frame configuration about equipment" ;;
+    main_window_interface) echo "$bottom communication" ;;
+    configuration) echo "$bottom communication main_window_interface" ;;
+    about) echo "$bottom communication main_window_interface configuration" ;;
+    equipment) echo "$bottom communication main_window_interface configuration about" ;;
+    app) echo "$bottom communication main_window_interface configuration about equipment" ;;
     *) return 1 ;;
     esac
 }
-folders="platform vaxel9 setup tabulon widgets communication frame configuration about equipment app"
+folders="platform vaxel9 setup tabulon widgets communication main_window_interface configuration about equipment app"
 
 status=0
 may_use() { # folder used

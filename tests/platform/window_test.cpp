@@ -1,6 +1,6 @@
 #include "gui_fixture.h"
 
-#include "frame/main_frame.h"
+#include "main_window_interface/main_frame.h"
 #include "platform/globals.h"
 #include "platform/post_event.h"
 #include "platform/runtime_error.h"

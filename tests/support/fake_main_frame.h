@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/main_frame.h"
+#include "main_window_interface/main_frame.h"
 #include "tabulon/tap_data.h"
 
 #include <functional>

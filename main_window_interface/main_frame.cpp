@@ -1,4 +1,4 @@
-#include "frame/main_frame.h"
+#include "main_window_interface/main_frame.h"
 
 #include "platform/runtime_error.h"
 
