@@ -109,6 +109,32 @@ TEST(Tapmanager, InputsTheRootDoesNotReachArePrintedApart) {
                         "5 inputs\n");
 }
 
+// A name cannot forge a line: control characters, and the backslash that escapes them, are
+// printed as escapes, so that each line stands for one input.
+TEST(Tapmanager, PrintedTextsShowControlCharactersEscaped) {
+    test_network net(row(0, 0, 0, 0) + row(1, 1, 0, 0));
+    net.sql().exec("UPDATE system_vmx SET sys_alias1 = 'a\n  (9, 9) forged  qvm    \r\tb\x1b[2J"
+                   "\\n\x7f\xc2\x85"
+                   "end' WHERE sys_group_no = 1");
+    auto r = run("--print '" + net.ini_path() + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "(0, 0) n0  qvm    \n"
+                        "  (1, 1) a\\n  (9, 9) forged  qvm    \\r\\tb\\x1B[2J\\\\n\\x7F\\u0085end"
+                        "  qvm    \n"
+                        "1 inputs\n");
+}
+
+// What cannot be written is not reported as printed.
+TEST(Tapmanager, PrintIntoAFullOutputSaysSoAndFails) {
+    test_network net;
+    auto r = run_command(std::string("{ ") + TAPMANAGER_PROGRAM + " --print '" + net.ini_path() +
+                         "' 2>&1 >/dev/full; }");
+    EXPECT_NE(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("tapmanager: cannot write the tree of inputs: No space left on device"),
+              std::string::npos)
+        << r.output;
+}
+
 // However deep the tree, the printer neither runs out of stack nor of room on a line.
 TEST(Tapmanager, PrintsAChainOfAHundredThousand) {
     test_network net(chain_network(100000));
