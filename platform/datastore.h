@@ -86,6 +86,11 @@ class datastore {
     nstring getitemstring(long_t row, const std::string& column) const;
     ndate getitemdate(long_t row, const std::string& column) const;
 
+    // The database's own text of a value that the row holds only approximately (a fraction in
+    // a whole-number column, a date with a time of day, a value of another type); nothing
+    // where the row holds the value as stored.
+    std::optional<std::string> text_as_fetched(long_t row, int column) const;
+
     long_t modifiedcount() const;
     long_t deletedcount() const;
 
@@ -133,6 +138,9 @@ class datastore {
         std::vector<stored_cell> cells;
         std::vector<std::optional<std::string>> approximate; // the database's text, where held
     };
+    // Replaces the rows with those of the table, each value read whole however long; false,
+    // with the transaction's state set, when the read fails.
+    bool retrieve_whole(transaction& t);
     // The row whose key columns hold what `key_cells` hold, or nothing; false when the read
     // fails, with the transaction's state set.
     bool read_by_key(const stored_cell* key_cells, const fetched_text& fetched,

@@ -9,6 +9,7 @@
 #include "platform/runtime_error.h"
 #include "platform/write_transaction.h"
 #include "tabulon/dataobjects.h"
+#include "tabulon/stored_keys.h"
 #include "tabulon/system_vmx_indexes.h"
 
 namespace tabulon {
@@ -104,6 +105,16 @@ long_t db_adressable::opendatabase() {
         add_rule_indexes(ds);
     });
     if (failed(gds_system_vmx)) return errormanagement("OpenDataBase");
+    // A row that no record can stand for alone would be shown, searched or written as another:
+    // the network is not opened until another tool has given each row a key of its own.
+    if (const auto rows = rows_without_identity(*gds_system_vmx); !rows.empty()) {
+        closedatabase();
+        sqlca.set_error("Table system_vmx holds rows whose key this program cannot tell apart; "
+                        "give each a whole number within 32 bits as group, tap and parent "
+                        "number, with another tool, before the network is opened:\n" +
+                        rows.substr(0, rows.size() - 1));
+        return errormanagement("OpenDataBase");
+    }
     for (auto [ds, object] : {std::pair{&gds_equipment, &d_equipment},
                               {&gds_control, &d_control},
                               {&gds_status, &d_status},

@@ -163,6 +163,28 @@ TEST(Tapmanager, UnreadableNetworkPrintsTheDatabaseErrorAndFails) {
     }
 }
 
+// A row that a record cannot stand for alone is named instead of shown as another.
+TEST(Tapmanager, RowsWithoutAKeyOfTheirOwnAreNamedAndNothingIsPrinted) {
+    test_network net("DROP TABLE system_vmx;\n"
+                     "CREATE TABLE system_vmx (sys_group_no NUMERIC, sys_tap_no NUMERIC, "
+                     "sys_tech_detail VARCHAR(80), sys_level NUMERIC, sys_weight NUMERIC, "
+                     "sys_up_date DATE, sys_alias1 VARCHAR(80), sys_alias2 VARCHAR(80), "
+                     "sys_alias3 VARCHAR(80), sys_address VARCHAR(120), sys_status VARCHAR(10), "
+                     "equipment_type VARCHAR(10), couleur VARCHAR(30), "
+                     "parent_kyv_qvr_group_no NUMERIC, parent_kyv_qvr_tap_no NUMERIC, "
+                     "base_status VARCHAR(10), user_field1 VARCHAR(120), "
+                     "user_field2 VARCHAR(120), user_field3 VARCHAR(120));\n" +
+                     row(0, 0, 0, 0) + row(1, 1, 0, 0) + row(5000000000, 1, 0, 0));
+    auto r = run("--print '" + net.ini_path() + "'");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("cannot open the network database"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\n(5000000000, 1) \"n5000000000\": its group number is not a whole "
+                            "number from -2147483648 to 2147483647"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("inputs"), std::string::npos) << "no tree is printed";
+}
+
 TEST(Tapmanager, OptionMayFollowTheIniFile) {
     test_network net;
     auto r = run("'" + net.ini_path() + "' --print");
