@@ -66,6 +66,10 @@ const dataobject& within_limits(const dataobject& object) {
     return object;
 }
 
+comparison compared(const transaction& t) {
+    return t.embedded() ? comparison::as_read_text : comparison::typed;
+}
+
 // Reads the current row of a statement into `cells`, each value whole however long;
 // `approximate` hears the database's own text of each value that a cell holds only approximately.
 SQLRETURN fetch_whole(SQLHSTMT stmt, const dataobject& object, stored_cell* cells,
@@ -422,7 +426,7 @@ long_t datastore::deletedcount() const {
 }
 
 bool datastore::send_delete(std::size_t id) {
-    auto s = delete_statement(object_, as_read(id), fetched_of(id));
+    auto s = delete_statement(object_, as_read(id), fetched_of(id), compared(*trans_));
     return run_one_row(*trans_, s);
 }
 
@@ -433,7 +437,7 @@ bool datastore::send_insert(std::size_t id) {
 
 bool datastore::send_update(std::size_t id) {
     auto s = update_statement(object_, cells_of(id), as_read(id), slots_[id].changed_columns,
-                              fetched_of(id));
+                              fetched_of(id), compared(*trans_));
     return run_one_row(*trans_, s);
 }
 

@@ -5,8 +5,16 @@ namespace pb {
 namespace {
 
 // "col = ?" or "col IS NULL", as the value read requires.
-void match(row_statement& s, const column_def& col, const cell& value, const std::string* fetched) {
-    if (fetched) {
+void match(row_statement& s, const column_def& col, const cell& value, const std::string* fetched,
+           comparison how = comparison::typed) {
+    const bool by_text = how == comparison::as_read_text && !col.key &&
+                         (fetched || (col.type == coltype::text && !is_null(value)));
+    if (by_text) {
+        const auto& c = col.name;
+        s.sql += "(CASE WHEN typeof(" + c + ") = 'blob' THEN quote(" + c + ") ELSE CAST(" + c +
+                 " AS TEXT) END) = ?";
+        s.params.add(column_def{c, coltype::text}, fetched ? cell(*fetched) : value);
+    } else if (fetched) {
         s.sql += col.name + " = ?";
         s.params.add_fetched(col, *fetched);
     } else if (is_null(value)) {
@@ -44,11 +52,11 @@ row_statement select_by_key_statement(const dataobject& object, const stored_cel
 }
 
 row_statement delete_statement(const dataobject& object, const stored_cell* read,
-                               const fetched_text& fetched) {
+                               const fetched_text& fetched, comparison how) {
     row_statement s{"DELETE FROM " + object.table + " WHERE ", {}};
     for (std::size_t i = 0; i < object.columns.size(); ++i) {
         if (i) s.sql += " AND ";
-        match(s, object.columns[i], read[i].value(), fetched(i));
+        match(s, object.columns[i], read[i].value(), fetched(i), how);
     }
     return s;
 }
@@ -67,7 +75,7 @@ row_statement insert_statement(const dataobject& object, const stored_cell* curr
 
 row_statement update_statement(const dataobject& object, const stored_cell* current,
                                const stored_cell* read, std::uint64_t changed,
-                               const fetched_text& fetched) {
+                               const fetched_text& fetched, comparison how) {
     row_statement s{"UPDATE " + object.table + " SET ", {}};
     bool first = true;
     for (std::size_t i = 0; i < object.columns.size(); ++i) {
@@ -83,7 +91,7 @@ row_statement update_statement(const dataobject& object, const stored_cell* curr
     for (std::size_t i = 0; i < object.columns.size(); ++i) {
         if (!object.columns[i].key && !changed_column(changed, i)) continue;
         if (!first) s.sql += " AND ";
-        match(s, object.columns[i], read[i].value(), fetched(i));
+        match(s, object.columns[i], read[i].value(), fetched(i), how);
         first = false;
     }
     return s;
