@@ -35,6 +35,7 @@ struct datastore::slot {
     bool alive = true;
     bool is_new = false;
     bool pending_delete = false;
+    std::optional<std::size_t> copy_of; // the id of the row that a new row is copied from
 
     bool pending() const { return is_new || pending_delete || changed_columns != 0; }
 };
@@ -332,6 +333,22 @@ long_t datastore::insertrow() {
     return rowcount();
 }
 
+long_t datastore::insertrow_copy(long_t source) {
+    if (source < 1 || source > rowcount()) return -1;
+    const auto from = id_of(source);
+    add_row();
+    const auto id = slots_.size() - 1;
+    std::copy(as_read(from), as_read(from) + width_, cells_of(id));
+    for (std::size_t i = 0; i < width_; ++i)
+        if (const auto* text = fetched_text_of(from, i))
+            as_fetched_.emplace(id * width_ + i, *text);
+    slots_[id].is_new = true;
+    slots_[id].copy_of = from;
+    index_insert(id);
+    pending_.insert(id);
+    return rowcount();
+}
+
 long_t datastore::deleterow(long_t r) {
     if (r < 1 || r > rowcount()) return -1;
     auto id = id_of(r);
@@ -431,7 +448,10 @@ bool datastore::send_delete(std::size_t id) {
 }
 
 bool datastore::send_insert(std::size_t id) {
-    auto s = insert_statement(object_, cells_of(id));
+    const auto& from = slots_[id].copy_of;
+    auto s = from ? copy_statement(object_, cells_of(id), slots_[id].changed_columns,
+                                   as_read(*from), fetched_of(*from), compared(*trans_))
+                  : insert_statement(object_, cells_of(id));
     return run_one_row(*trans_, s);
 }
 

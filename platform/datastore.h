@@ -77,8 +77,12 @@ class datastore {
     long_t find_indexed(int index, index_key key, long_t first, long_t last,
                         const condition& also = {}) const;
 
-    long_t insertrow();           // appends an empty row: its number, below 1 on failure
-    long_t deleterow(long_t row); // 1, or -1 when there is no such row
+    long_t insertrow(); // appends an empty row: its number, below 1 on failure
+    // Appends a copy of a row as read, sent as a new row that the database copies from that row
+    // (every column compared, as for a delete): the columns set afterwards take their new
+    // values, the others carry what the table holds. Its number, or -1 without such a row.
+    long_t insertrow_copy(long_t source);
+    long_t deleterow(long_t row);                              // 1, or -1 when there is no such row
     long_t setitem(long_t row, int column, const cell& value); // 1, or -1
     cell getitem(long_t row, int column) const;                // an index out of bounds throws
     cell getitem(long_t row, const std::string& column) const;

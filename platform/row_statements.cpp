@@ -73,6 +73,34 @@ row_statement insert_statement(const dataobject& object, const stored_cell* curr
     return s;
 }
 
+row_statement copy_statement(const dataobject& object, const stored_cell* current,
+                             std::uint64_t changed, const stored_cell* source,
+                             const fetched_text& fetched, comparison how) {
+    row_statement s{"INSERT INTO " + object.table + " (", {}};
+    std::string values;
+    for (std::size_t i = 0; i < object.columns.size(); ++i) {
+        const auto& col = object.columns[i];
+        s.sql += (i ? ", " : "") + col.name;
+        values += i ? ", " : "";
+        if (!changed_column(changed, i)) {
+            values += col.name;
+            continue;
+        }
+        // The server gives a parameter in a select list no type of its own.
+        const char* type = col.type == coltype::decimal ? "NUMERIC"
+                           : col.type == coltype::day   ? "DATE"
+                                                        : "VARCHAR";
+        values += how == comparison::typed ? "CAST(? AS " + std::string(type) + ")" : "?";
+        s.params.add(col, current[i].value());
+    }
+    s.sql += ") SELECT " + values + " FROM " + object.table + " WHERE ";
+    for (std::size_t i = 0; i < object.columns.size(); ++i) {
+        if (i) s.sql += " AND ";
+        match(s, object.columns[i], source[i].value(), fetched(i), how);
+    }
+    return s;
+}
+
 row_statement update_statement(const dataobject& object, const stored_cell* current,
                                const stored_cell* read, std::uint64_t changed,
                                const fetched_text& fetched, comparison how) {

@@ -38,6 +38,12 @@ enum class comparison { typed, as_read_text };
 row_statement delete_statement(const dataobject& object, const stored_cell* read,
                                const fetched_text& fetched, comparison how = comparison::typed);
 row_statement insert_statement(const dataobject& object, const stored_cell* current);
+// A new row copied in SQL from the source row as read, every column of the source compared: the
+// columns of `changed` take their current values, the others the source's values exactly as the
+// table holds them, whatever the row set reads them as.
+row_statement copy_statement(const dataobject& object, const stored_cell* current,
+                             std::uint64_t changed, const stored_cell* source,
+                             const fetched_text& fetched, comparison how);
 // The columns of `changed` (bit 0 for the first) set to their current values.
 row_statement update_statement(const dataobject& object, const stored_cell* current,
                                const stored_cell* read, std::uint64_t changed,

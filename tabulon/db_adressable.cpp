@@ -373,6 +373,20 @@ long_t db_adressable::inserttap(tap_data& tap) {
     return r;
 }
 
+long_t db_adressable::insert_copy(const tap_data& from_tap, tap_data& to_tap) {
+    auto& ds = system_vmx();
+    const long_t source = find_key(from_tap.group_no, from_tap.tap_no);
+    if (source == 0) return inserttap(to_tap);
+    long_t row = ds.insertrow_copy(source);
+    if (row < 1) return -1;
+    // The key starts empty, as in any new row: the write sets it and checks the parent.
+    ds.setitem(row, col::sys_group_no, pb::cell{});
+    ds.setitem(row, col::sys_tap_no, pb::cell{});
+    long_t r = modifytapdata(row, to_tap);
+    if (r < 1 && row <= ds.rowcount()) ds.deleterow(row);
+    return r;
+}
+
 long_t db_adressable::deletetap(tap_data& tap) {
     long_t row = find_key(tap.group_no, tap.tap_no);
     if (row == 0) return 0;
@@ -398,7 +412,7 @@ long_t db_adressable::movetap(tap_data& from_tap, tap_data& to_tap) {
     else
         to_tap.client_alias = from_tap.client_alias;
 
-    long_t r = inserttap(to_tap);
+    long_t r = insert_copy(from_tap, to_tap);
     if (r <= 0) return r;
 
     // What follows is not undone when a step fails, but the caller learns of it.
