@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,8 +91,12 @@ using tapmanager::database_session;
 
 int print(database_session& session) {
     if (!session.open(false)) return 1;
-    tapmanager::print_tree(session.db, stdout);
-    return 0;
+    errno = 0;
+    if (tapmanager::print_tree(session.db, stdout)) return 0;
+    // A tree cut short by a full disk or a closed pipe is not a printed tree.
+    std::fprintf(stderr, "tapmanager: cannot write the tree of inputs: %s\n",
+                 errno ? std::strerror(errno) : "write error");
+    return 1;
 }
 
 int run_window(int argc, char** argv) {

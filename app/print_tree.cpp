@@ -10,8 +10,38 @@ namespace tapmanager {
 
 namespace {
 
+// Control characters, which could start a line of their own or move the cursor, shown as
+// escapes, and so the backslash too: each printed line stands for one input.
 std::string shown(const pb::nstring& s) {
-    return s ? *s : "(null)";
+    if (!s) return "(null)";
+    std::string out;
+    out.reserve(s->size());
+    for (std::size_t i = 0; i < s->size(); ++i) {
+        const auto c = static_cast<unsigned char>((*s)[i]);
+        const bool c1 = c == 0xC2 && i + 1 < s->size() &&
+                        static_cast<unsigned char>((*s)[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>((*s)[i + 1]) <= 0x9F;
+        char escape[8];
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+            out += escape;
+        } else if (c1) {
+            // U+0080 to U+009F, which some terminals take as a line break.
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned char>((*s)[++i]));
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 std::string shown(const pb::nlong& n) {
     return n ? std::to_string(*n) : "(null)";
@@ -63,7 +93,7 @@ void print_forest(std::FILE* out, tabulon::db_adressable& db,
 
 } // namespace
 
-void print_tree(tabulon::db_adressable& db, std::FILE* out) {
+bool print_tree(tabulon::db_adressable& db, std::FILE* out) {
     tabulon::tap_data root;
     if (db.gettapdata(0, 0, root) == 1) print(out, root, 0);
     const auto layout = lay_out_network(pb::deref(db.gds_system_vmx.get(), "gds_system_vmx"));
@@ -73,6 +103,7 @@ void print_tree(tabulon::db_adressable& db, std::FILE* out) {
         print_forest(out, db, layout.apart);
     }
     std::fprintf(out, "%ld inputs\n", static_cast<long>(db.totaltaps()));
+    return std::fflush(out) == 0 && !std::ferror(out);
 }
 
 } // namespace tapmanager

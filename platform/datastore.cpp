@@ -35,6 +35,7 @@ struct datastore::slot {
     bool alive = true;
     bool is_new = false;
     bool pending_delete = false;
+    std::optional<std::size_t> copy_of; // the id of the row that a new row is copied from
 
     bool pending() const { return is_new || pending_delete || changed_columns != 0; }
 };
@@ -64,6 +65,24 @@ const dataobject& within_limits(const dataobject& object) {
                                std::to_string(col.length) + " characters long; a text column " +
                                "holds from 0 to " + std::to_string(text_length_limit));
     return object;
+}
+
+comparison compared(const transaction& t) {
+    return t.embedded() ? comparison::as_read_text : comparison::typed;
+}
+
+// Reads the current row of a statement into `cells`, each value whole however long;
+// `approximate` hears the database's own text of each value that a cell holds only approximately.
+SQLRETURN fetch_whole(SQLHSTMT stmt, const dataobject& object, stored_cell* cells,
+                      const std::function<void(std::size_t, const std::string&)>& approximate) {
+    std::string text;
+    for (std::size_t i = 0; i < object.columns.size(); ++i) {
+        SQLLEN length = 0;
+        const SQLRETURN rc = get_whole(stmt, static_cast<SQLUSMALLINT>(i + 1), text, length);
+        if (!odbc::succeeded(rc)) return rc;
+        if (!store_fetched(cells[i], object.columns[i], text.data(), length)) approximate(i, text);
+    }
+    return SQL_SUCCESS;
 }
 
 } // namespace
@@ -177,24 +196,14 @@ long_t datastore::retrieve() {
         }
     }
     if (rc != SQL_NO_DATA || !odbc::succeeded(stmt.free())) return fail();
-    for (auto id : cut_off) {
-        std::optional<table_row> whole;
-        if (!read_by_key(cells_of(id), fetched_of(id), whole) || !whole) {
-            if (!whole)
-                t.set_error("Row " + std::to_string(id + 1) + " of " + object_.table +
-                            " holds a value too long to read, and cannot be read again");
-            const auto failure = t.saved_state();
-            t.finish_read();
-            t.restore(failure);
-            clear();
-            return -1;
-        }
-        auto* row = cells_of(id);
-        for (std::size_t i = 0; i < n; ++i) {
-            row[i] = std::move(whole->cells[i]);
-            if (whole->approximate[i])
-                as_fetched_.insert_or_assign(id * width_ + i, std::move(*whole->approximate[i]));
-        }
+    // Read again by key, a row could meet another that reads alike (keys that another program
+    // left null or stored as fractions): the table is read again as a whole instead.
+    if (!cut_off.empty() && !retrieve_whole(t)) {
+        const auto failure = t.saved_state();
+        t.finish_read();
+        t.restore(failure);
+        clear();
+        return -1;
     }
     if (!t.finish_read()) {
         clear();
@@ -203,6 +212,40 @@ long_t datastore::retrieve() {
     t.set_success();
     rebuild_indexes();
     return rowcount();
+}
+
+bool datastore::retrieve_whole(transaction& t) {
+    slots_.clear();
+    cells_->clear();
+    as_fetched_.clear();
+    alive_->clear();
+    odbc::statement stmt(t.dbc());
+    if (!stmt) {
+        t.set_error_from(SQL_HANDLE_DBC, t.dbc());
+        return false;
+    }
+    const auto sql = select_sql(object_);
+    if (!odbc::succeeded(SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS))) {
+        t.set_error_from(SQL_HANDLE_STMT, stmt.get());
+        return false;
+    }
+    SQLRETURN rc;
+    while (odbc::succeeded(rc = SQLFetch(stmt.get()))) {
+        add_row();
+        const auto id = slots_.size() - 1;
+        if (!odbc::succeeded(fetch_whole(stmt.get(), object_, cells_of(id),
+                                         [&](std::size_t column, const std::string& text) {
+                                             as_fetched_.emplace(id * width_ + column, text);
+                                         }))) {
+            t.set_error_from(SQL_HANDLE_STMT, stmt.get());
+            return false;
+        }
+    }
+    if (rc != SQL_NO_DATA) {
+        t.set_error_from(SQL_HANDLE_STMT, stmt.get());
+        return false;
+    }
+    return true;
 }
 
 long_t datastore::find(const condition& c, long_t first, long_t last) const {
@@ -285,6 +328,22 @@ long_t datastore::insertrow() {
     add_row();
     auto id = slots_.size() - 1;
     slots_[id].is_new = true;
+    index_insert(id);
+    pending_.insert(id);
+    return rowcount();
+}
+
+long_t datastore::insertrow_copy(long_t source) {
+    if (source < 1 || source > rowcount()) return -1;
+    const auto from = id_of(source);
+    add_row();
+    const auto id = slots_.size() - 1;
+    std::copy(as_read(from), as_read(from) + width_, cells_of(id));
+    for (std::size_t i = 0; i < width_; ++i)
+        if (const auto* text = fetched_text_of(from, i))
+            as_fetched_.emplace(id * width_ + i, *text);
+    slots_[id].is_new = true;
+    slots_[id].copy_of = from;
     index_insert(id);
     pending_.insert(id);
     return rowcount();
@@ -384,19 +443,30 @@ long_t datastore::deletedcount() const {
 }
 
 bool datastore::send_delete(std::size_t id) {
-    auto s = delete_statement(object_, as_read(id), fetched_of(id));
+    auto s = delete_statement(object_, as_read(id), fetched_of(id), compared(*trans_));
     return run_one_row(*trans_, s);
 }
 
 bool datastore::send_insert(std::size_t id) {
-    auto s = insert_statement(object_, cells_of(id));
+    const auto& from = slots_[id].copy_of;
+    auto s = from ? copy_statement(object_, cells_of(id), slots_[id].changed_columns,
+                                   as_read(*from), fetched_of(*from), compared(*trans_))
+                  : insert_statement(object_, cells_of(id));
     return run_one_row(*trans_, s);
 }
 
 bool datastore::send_update(std::size_t id) {
     auto s = update_statement(object_, cells_of(id), as_read(id), slots_[id].changed_columns,
-                              fetched_of(id));
+                              fetched_of(id), compared(*trans_));
     return run_one_row(*trans_, s);
+}
+
+std::optional<std::string> datastore::text_as_fetched(long_t row, int column) const {
+    if (column < 1 || column > static_cast<int>(width_))
+        throw object_error("Column " + std::to_string(column) + " out of range");
+    if (const auto* text = fetched_text_of(checked_id(row), static_cast<std::size_t>(column - 1)))
+        return *text;
+    return std::nullopt;
 }
 
 fetched_text datastore::fetched_of(std::size_t id) const {
@@ -469,16 +539,12 @@ bool datastore::read_by_key(const stored_cell* key_cells, const fetched_text& fe
     }
     table_row row{std::vector<stored_cell>(width_),
                   std::vector<std::optional<std::string>>(width_)};
-    std::string text;
-    for (std::size_t i = 0; i < width_; ++i) {
-        SQLLEN length = 0;
-        if (!odbc::succeeded(
-                get_whole(stmt.get(), static_cast<SQLUSMALLINT>(i + 1), text, length))) {
-            t.set_error_from(SQL_HANDLE_STMT, stmt.get());
-            return false;
-        }
-        if (!store_fetched(row.cells[i], object_.columns[i], text.data(), length))
-            row.approximate[i] = text;
+    if (!odbc::succeeded(fetch_whole(stmt.get(), object_, row.cells.data(),
+                                     [&](std::size_t column, const std::string& text) {
+                                         row.approximate[column] = text;
+                                     }))) {
+        t.set_error_from(SQL_HANDLE_STMT, stmt.get());
+        return false;
     }
     out = std::move(row);
     return true;

@@ -77,14 +77,23 @@ class datastore {
     long_t find_indexed(int index, index_key key, long_t first, long_t last,
                         const condition& also = {}) const;
 
-    long_t insertrow();           // appends an empty row: its number, below 1 on failure
-    long_t deleterow(long_t row); // 1, or -1 when there is no such row
+    long_t insertrow(); // appends an empty row: its number, below 1 on failure
+    // Appends a copy of a row as read, sent as a new row that the database copies from that row
+    // (every column compared, as for a delete): the columns set afterwards take their new
+    // values, the others carry what the table holds. Its number, or -1 without such a row.
+    long_t insertrow_copy(long_t source);
+    long_t deleterow(long_t row);                              // 1, or -1 when there is no such row
     long_t setitem(long_t row, int column, const cell& value); // 1, or -1
     cell getitem(long_t row, int column) const;                // an index out of bounds throws
     cell getitem(long_t row, const std::string& column) const;
     nlong getitemnumber(long_t row, const std::string& column) const;
     nstring getitemstring(long_t row, const std::string& column) const;
     ndate getitemdate(long_t row, const std::string& column) const;
+
+    // The database's own text of a value that the row holds only approximately (a fraction in
+    // a whole-number column, a date with a time of day, a value of another type); nothing
+    // where the row holds the value as stored.
+    std::optional<std::string> text_as_fetched(long_t row, int column) const;
 
     long_t modifiedcount() const;
     long_t deletedcount() const;
@@ -133,6 +142,9 @@ class datastore {
         std::vector<stored_cell> cells;
         std::vector<std::optional<std::string>> approximate; // the database's text, where held
     };
+    // Replaces the rows with those of the table, each value read whole however long; false,
+    // with the transaction's state set, when the read fails.
+    bool retrieve_whole(transaction& t);
     // The row whose key columns hold what `key_cells` hold, or nothing; false when the read
     // fails, with the transaction's state set.
     bool read_by_key(const stored_cell* key_cells, const fetched_text& fetched,

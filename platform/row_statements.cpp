@@ -5,8 +5,16 @@ namespace pb {
 namespace {
 
 // "col = ?" or "col IS NULL", as the value read requires.
-void match(row_statement& s, const column_def& col, const cell& value, const std::string* fetched) {
-    if (fetched) {
+void match(row_statement& s, const column_def& col, const cell& value, const std::string* fetched,
+           comparison how = comparison::typed) {
+    const bool by_text = how == comparison::as_read_text && !col.key &&
+                         (fetched || (col.type == coltype::text && !is_null(value)));
+    if (by_text) {
+        const auto& c = col.name;
+        s.sql += "(CASE WHEN typeof(" + c + ") = 'blob' THEN quote(" + c + ") ELSE CAST(" + c +
+                 " AS TEXT) END) = ?";
+        s.params.add(column_def{c, coltype::text}, fetched ? cell(*fetched) : value);
+    } else if (fetched) {
         s.sql += col.name + " = ?";
         s.params.add_fetched(col, *fetched);
     } else if (is_null(value)) {
@@ -44,11 +52,11 @@ row_statement select_by_key_statement(const dataobject& object, const stored_cel
 }
 
 row_statement delete_statement(const dataobject& object, const stored_cell* read,
-                               const fetched_text& fetched) {
+                               const fetched_text& fetched, comparison how) {
     row_statement s{"DELETE FROM " + object.table + " WHERE ", {}};
     for (std::size_t i = 0; i < object.columns.size(); ++i) {
         if (i) s.sql += " AND ";
-        match(s, object.columns[i], read[i].value(), fetched(i));
+        match(s, object.columns[i], read[i].value(), fetched(i), how);
     }
     return s;
 }
@@ -65,9 +73,37 @@ row_statement insert_statement(const dataobject& object, const stored_cell* curr
     return s;
 }
 
+row_statement copy_statement(const dataobject& object, const stored_cell* current,
+                             std::uint64_t changed, const stored_cell* source,
+                             const fetched_text& fetched, comparison how) {
+    row_statement s{"INSERT INTO " + object.table + " (", {}};
+    std::string values;
+    for (std::size_t i = 0; i < object.columns.size(); ++i) {
+        const auto& col = object.columns[i];
+        s.sql += (i ? ", " : "") + col.name;
+        values += i ? ", " : "";
+        if (!changed_column(changed, i)) {
+            values += col.name;
+            continue;
+        }
+        // The server gives a parameter in a select list no type of its own.
+        const char* type = col.type == coltype::decimal ? "NUMERIC"
+                           : col.type == coltype::day   ? "DATE"
+                                                        : "VARCHAR";
+        values += how == comparison::typed ? "CAST(? AS " + std::string(type) + ")" : "?";
+        s.params.add(col, current[i].value());
+    }
+    s.sql += ") SELECT " + values + " FROM " + object.table + " WHERE ";
+    for (std::size_t i = 0; i < object.columns.size(); ++i) {
+        if (i) s.sql += " AND ";
+        match(s, object.columns[i], source[i].value(), fetched(i), how);
+    }
+    return s;
+}
+
 row_statement update_statement(const dataobject& object, const stored_cell* current,
                                const stored_cell* read, std::uint64_t changed,
-                               const fetched_text& fetched) {
+                               const fetched_text& fetched, comparison how) {
     row_statement s{"UPDATE " + object.table + " SET ", {}};
     bool first = true;
     for (std::size_t i = 0; i < object.columns.size(); ++i) {
@@ -83,7 +119,7 @@ row_statement update_statement(const dataobject& object, const stored_cell* curr
     for (std::size_t i = 0; i < object.columns.size(); ++i) {
         if (!object.columns[i].key && !changed_column(changed, i)) continue;
         if (!first) s.sql += " AND ";
-        match(s, object.columns[i], read[i].value(), fetched(i));
+        match(s, object.columns[i], read[i].value(), fetched(i), how);
         first = false;
     }
     return s;

@@ -9,6 +9,7 @@
 #include "platform/runtime_error.h"
 #include "platform/write_transaction.h"
 #include "tabulon/dataobjects.h"
+#include "tabulon/stored_keys.h"
 #include "tabulon/system_vmx_indexes.h"
 
 namespace tabulon {
@@ -104,6 +105,16 @@ long_t db_adressable::opendatabase() {
         add_rule_indexes(ds);
     });
     if (failed(gds_system_vmx)) return errormanagement("OpenDataBase");
+    // A row that no record can stand for alone would be shown, searched or written as another:
+    // the network is not opened until another tool has given each row a key of its own.
+    if (const auto rows = rows_without_identity(*gds_system_vmx); !rows.empty()) {
+        closedatabase();
+        sqlca.set_error("Table system_vmx holds rows whose key this program cannot tell apart; "
+                        "give each a whole number within 32 bits as group, tap and parent "
+                        "number, with another tool, before the network is opened:\n" +
+                        rows.substr(0, rows.size() - 1));
+        return errormanagement("OpenDataBase");
+    }
     for (auto [ds, object] : {std::pair{&gds_equipment, &d_equipment},
                               {&gds_control, &d_control},
                               {&gds_status, &d_status},
@@ -362,6 +373,20 @@ long_t db_adressable::inserttap(tap_data& tap) {
     return r;
 }
 
+long_t db_adressable::insert_copy(const tap_data& from_tap, tap_data& to_tap) {
+    auto& ds = system_vmx();
+    const long_t source = find_key(from_tap.group_no, from_tap.tap_no);
+    if (source == 0) return inserttap(to_tap);
+    long_t row = ds.insertrow_copy(source);
+    if (row < 1) return -1;
+    // The key starts empty, as in any new row: the write sets it and checks the parent.
+    ds.setitem(row, col::sys_group_no, pb::cell{});
+    ds.setitem(row, col::sys_tap_no, pb::cell{});
+    long_t r = modifytapdata(row, to_tap);
+    if (r < 1 && row <= ds.rowcount()) ds.deleterow(row);
+    return r;
+}
+
 long_t db_adressable::deletetap(tap_data& tap) {
     long_t row = find_key(tap.group_no, tap.tap_no);
     if (row == 0) return 0;
@@ -387,7 +412,7 @@ long_t db_adressable::movetap(tap_data& from_tap, tap_data& to_tap) {
     else
         to_tap.client_alias = from_tap.client_alias;
 
-    long_t r = inserttap(to_tap);
+    long_t r = insert_copy(from_tap, to_tap);
     if (r <= 0) return r;
 
     // What follows is not undone when a step fails, but the caller learns of it.

@@ -108,6 +108,10 @@ class db_adressable {
                          const std::vector<std::pair<int, pb::cell>>& changes);
     // Sends the row set's pending change and commits it, or rolls it back; the result code.
     long_t send_write(pb::write_transaction& write, const std::string& function_name);
+    // The new row of a move: inserttap of `to_tap` on a copy of the row of `from_tap`, which
+    // the database makes from that row, so that every value that the record does not hold
+    // exactly is carried as stored.
+    long_t insert_copy(const tap_data& from_tap, tap_data& to_tap);
 
     int key_index_ = -1;
     int parent_index_ = -1;

@@ -1,8 +1,11 @@
--- Network database on a PostgreSQL server.
+-- Network database on a PostgreSQL server. A key is a whole number within 32 bits, as the
+-- program holds it.
 
 CREATE TABLE system_vmx (
-    sys_group_no NUMERIC(10,0) NOT NULL,
-    sys_tap_no NUMERIC(10,0) NOT NULL,
+    sys_group_no NUMERIC(10,0) NOT NULL
+        CHECK (sys_group_no BETWEEN -2147483648 AND 2147483647),
+    sys_tap_no NUMERIC(10,0) NOT NULL
+        CHECK (sys_tap_no BETWEEN -2147483648 AND 2147483647),
     sys_tech_detail VARCHAR(80),
     sys_level NUMERIC(10,0),
     sys_weight NUMERIC(10,0),
@@ -14,8 +17,10 @@ CREATE TABLE system_vmx (
     sys_status VARCHAR(10),
     equipment_type VARCHAR(10),
     couleur VARCHAR(30),
-    parent_kyv_qvr_group_no NUMERIC(10,0),
-    parent_kyv_qvr_tap_no NUMERIC(10,0),
+    parent_kyv_qvr_group_no NUMERIC(10,0)
+        CHECK (parent_kyv_qvr_group_no BETWEEN -2147483648 AND 2147483647),
+    parent_kyv_qvr_tap_no NUMERIC(10,0)
+        CHECK (parent_kyv_qvr_tap_no BETWEEN -2147483648 AND 2147483647),
     base_status VARCHAR(10),
     user_field1 VARCHAR(120),
     user_field2 VARCHAR(120),

@@ -1,9 +1,14 @@
--- Network database, embedded form. Text lengths are checked here because SQLite does not
--- enforce declared lengths.
+-- Network database, embedded form. Text lengths and whole numbers are checked here because
+-- SQLite does not enforce declared types: a key is a whole number within 32 bits, as the
+-- program holds it.
 
 CREATE TABLE system_vmx (
-    sys_group_no NUMERIC(10,0),
-    sys_tap_no NUMERIC(10,0),
+    sys_group_no NUMERIC(10,0) NOT NULL
+        CHECK (typeof(sys_group_no) = 'integer' AND
+               sys_group_no BETWEEN -2147483648 AND 2147483647),
+    sys_tap_no NUMERIC(10,0) NOT NULL
+        CHECK (typeof(sys_tap_no) = 'integer' AND
+               sys_tap_no BETWEEN -2147483648 AND 2147483647),
     sys_tech_detail VARCHAR(80) CHECK (length(sys_tech_detail) <= 80),
     sys_level NUMERIC(10,0),
     sys_weight NUMERIC(10,0),
@@ -15,8 +20,12 @@ CREATE TABLE system_vmx (
     sys_status VARCHAR(10) CHECK (length(sys_status) <= 10),
     equipment_type VARCHAR(10) CHECK (length(equipment_type) <= 10),
     couleur VARCHAR(30) CHECK (length(couleur) <= 30),
-    parent_kyv_qvr_group_no NUMERIC(10,0),
-    parent_kyv_qvr_tap_no NUMERIC(10,0),
+    parent_kyv_qvr_group_no NUMERIC(10,0)
+        CHECK (parent_kyv_qvr_group_no IS NULL OR (typeof(parent_kyv_qvr_group_no) = 'integer' AND
+               parent_kyv_qvr_group_no BETWEEN -2147483648 AND 2147483647)),
+    parent_kyv_qvr_tap_no NUMERIC(10,0)
+        CHECK (parent_kyv_qvr_tap_no IS NULL OR (typeof(parent_kyv_qvr_tap_no) = 'integer' AND
+               parent_kyv_qvr_tap_no BETWEEN -2147483648 AND 2147483647)),
     base_status VARCHAR(10) CHECK (length(base_status) <= 10),
     user_field1 VARCHAR(120) CHECK (length(user_field1) <= 120),
     user_field2 VARCHAR(120) CHECK (length(user_field2) <= 120),

@@ -109,6 +109,32 @@ TEST(Tapmanager, InputsTheRootDoesNotReachArePrintedApart) {
                         "5 inputs\n");
 }
 
+// A name cannot forge a line: control characters, and the backslash that escapes them, are
+// printed as escapes, so that each line stands for one input.
+TEST(Tapmanager, PrintedTextsShowControlCharactersEscaped) {
+    test_network net(row(0, 0, 0, 0) + row(1, 1, 0, 0));
+    net.sql().exec("UPDATE system_vmx SET sys_alias1 = 'a\n  (9, 9) forged  qvm    \r\tb\x1b[2J"
+                   "\\n\x7f\xc2\x85"
+                   "end' WHERE sys_group_no = 1");
+    auto r = run("--print '" + net.ini_path() + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "(0, 0) n0  qvm    \n"
+                        "  (1, 1) a\\n  (9, 9) forged  qvm    \\r\\tb\\x1B[2J\\\\n\\x7F\\u0085end"
+                        "  qvm    \n"
+                        "1 inputs\n");
+}
+
+// What cannot be written is not reported as printed.
+TEST(Tapmanager, PrintIntoAFullOutputSaysSoAndFails) {
+    test_network net;
+    auto r = run_command(std::string("{ ") + TAPMANAGER_PROGRAM + " --print '" + net.ini_path() +
+                         "' 2>&1 >/dev/full; }");
+    EXPECT_NE(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("tapmanager: cannot write the tree of inputs: No space left on device"),
+              std::string::npos)
+        << r.output;
+}
+
 // However deep the tree, the printer neither runs out of stack nor of room on a line.
 TEST(Tapmanager, PrintsAChainOfAHundredThousand) {
     test_network net(chain_network(100000));
@@ -135,6 +161,28 @@ TEST(Tapmanager, UnreadableNetworkPrintsTheDatabaseErrorAndFails) {
         EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("inputs"), std::string::npos) << "no tree is printed";
     }
+}
+
+// A row that a record cannot stand for alone is named instead of shown as another.
+TEST(Tapmanager, RowsWithoutAKeyOfTheirOwnAreNamedAndNothingIsPrinted) {
+    test_network net("DROP TABLE system_vmx;\n"
+                     "CREATE TABLE system_vmx (sys_group_no NUMERIC, sys_tap_no NUMERIC, "
+                     "sys_tech_detail VARCHAR(80), sys_level NUMERIC, sys_weight NUMERIC, "
+                     "sys_up_date DATE, sys_alias1 VARCHAR(80), sys_alias2 VARCHAR(80), "
+                     "sys_alias3 VARCHAR(80), sys_address VARCHAR(120), sys_status VARCHAR(10), "
+                     "equipment_type VARCHAR(10), couleur VARCHAR(30), "
+                     "parent_kyv_qvr_group_no NUMERIC, parent_kyv_qvr_tap_no NUMERIC, "
+                     "base_status VARCHAR(10), user_field1 VARCHAR(120), "
+                     "user_field2 VARCHAR(120), user_field3 VARCHAR(120));\n" +
+                     row(0, 0, 0, 0) + row(1, 1, 0, 0) + row(5000000000, 1, 0, 0));
+    auto r = run("--print '" + net.ini_path() + "'");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.output.find("cannot open the network database"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("\n(5000000000, 1) \"n5000000000\": its group number is not a whole "
+                            "number from -2147483648 to 2147483647"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("inputs"), std::string::npos) << "no tree is printed";
 }
 
 TEST(Tapmanager, OptionMayFollowTheIniFile) {

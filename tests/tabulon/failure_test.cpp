@@ -370,18 +370,24 @@ TEST_F(WriteFailure, RowsWrittenByOtherProgramsStayWritable) {
     struct row {
         const char* name;
         const char* column;
-        const char* value;     // as stored by the other program
-        const char* pg_schema; // how another tool declared the column on PostgreSQL
-        const char* stored;    // as the table then holds it, read as text
+        const char* value;          // as stored by the other program
+        const char* pg_schema;      // how another tool declared the column on PostgreSQL
+        const char* stored;         // as the table then holds it, read as text
+        bool embedded_only = false; // a value of another type than its column's
     };
     const row cases[] = {
         {"fraction", "sys_level", "12.7", "NUMERIC(12,1)", "12.7"},
         {"date with a time of day", "sys_up_date", "'2024-05-01 10:30:00'", "TIMESTAMP",
          "2024-05-01 10:30:00"},
         {"number beyond the long range", "sys_level", "5000000000", nullptr, "5000000000"},
+        {"BLOB in a date column", "sys_up_date", "X'0102414243'", nullptr, "X'0102414243'", true},
+        {"BLOB in a text column", "couleur", "X'00FF'", nullptr, "X'00FF'", true},
+        {"text in a number column", "sys_weight", "'heavy'", nullptr, "heavy", true},
+        {"text in a date column", "sys_up_date", "'infinity'", nullptr, "infinity", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.embedded_only && !sqlite) continue;
         if (!sqlite && c.pg_schema)
             net.sql().exec(std::string("ALTER TABLE system_vmx ALTER COLUMN ") + c.column +
                            " TYPE " + c.pg_schema);
@@ -420,6 +426,19 @@ TEST_F(WriteFailure, RowsWrittenByOtherProgramsStayWritable) {
         EXPECT_EQ(count("sys_group_no = 20 AND sys_tap_no = 6"), "0");
         net.sql().exec(input_row("20", "6", "'kyv32'", "'ON'", "10", "3"));
     }
+}
+
+// Such a value is compared as the table holds it: when another program changes it after it was
+// read, the delete is refused like any other change.
+TEST_F(WriteFailure, ChangedValueOfAnotherTypeIsStillSeen) {
+    if (current_backend() != backend::sqlite) GTEST_SKIP() << "the server keeps types apart";
+    net.sql().exec("UPDATE system_vmx SET sys_up_date = X'0102' WHERE sys_group_no = 20");
+    db.closedatabase();
+    ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+    net.sql().exec("UPDATE system_vmx SET sys_up_date = X'0103' WHERE sys_group_no = 20");
+    tap_data tap = read(20, 7);
+    EXPECT_EQ(db.deletetap(tap), -2);
+    EXPECT_EQ(count("sys_group_no = 20 AND sys_tap_no = 7"), "1");
 }
 
 // A text longer than its column, stored by another program where the schema does not check

@@ -62,14 +62,14 @@ TEST_F(Records, ColumnsReachTheirFields) {
     EXPECT_EQ(tap.equipment_type, "qvm");
 }
 
+// A network holding such a row is not opened (identity_test.cpp); a row of the row set reads so
+// all the same.
 TEST_F(Records, NullKeysReadAsMinusOne) {
-    if (testing_support::current_backend() != testing_support::backend::sqlite)
-        GTEST_SKIP() << "the server refuses null key columns";
-    net.sql().exec("INSERT INTO system_vmx (sys_group_no, sys_tap_no) VALUES (NULL, NULL)");
-    db.closedatabase();
-    ASSERT_EQ(db.opendatabase(), 1);
+    auto& ds = *db.gds_system_vmx;
+    const auto row = ds.insertrow();
+    ds.setitem(row, tabulon::col::sys_group_no, pb::cell{});
     tap_data tap;
-    db.extracttapdata(db.gds_system_vmx->rowcount(), tap);
+    db.extracttapdata(row, tap);
     EXPECT_EQ(tap.group_no, -1);
     EXPECT_EQ(tap.tap_no, -1);
 }

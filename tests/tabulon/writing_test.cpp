@@ -314,6 +314,59 @@ TEST_F(Writing, MoveKeepsAGivenName) {
     EXPECT_EQ(stored("sys_alias1", 6, 1), "Head-end module");
 }
 
+// The new row is copied from the old one in the database: values that a record holds only
+// approximately, or not at all, reach it as stored.
+TEST_F(Writing, MoveCarriesEveryValueAsStored) {
+    const bool sqlite = testing_support::current_backend() == testing_support::backend::sqlite;
+    if (!sqlite)
+        net.sql().exec("ALTER TABLE system_vmx ALTER COLUMN sys_weight TYPE NUMERIC(12,1), "
+                       "ALTER COLUMN sys_up_date TYPE TIMESTAMP");
+    net.sql().exec(std::string("UPDATE system_vmx SET sys_level = 5000000000, sys_weight = 2.5, "
+                               "sys_up_date = '2024-05-01 10:30:00'") +
+                   (sqlite ? ", couleur = X'00FF'" : "") +
+                   " WHERE sys_group_no = 10 AND sys_tap_no = 3");
+    db.closedatabase();
+    ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+    const auto row_before = net.sql().rows(
+        "SELECT sys_level, sys_weight, sys_up_date, couleur, sys_tech_detail, sys_status "
+        "FROM system_vmx WHERE sys_group_no = 10 AND sys_tap_no = 3");
+    tap_data from = read(10, 3), to = from;
+    to.group_no = 12;
+    to.status = "ON";
+    to.from_database = false;
+    ASSERT_EQ(db.movetap(from, to), 1) << sqlca.SQLErrText;
+    auto row_after = net.sql().rows(
+        "SELECT sys_level, sys_weight, sys_up_date, couleur, sys_tech_detail, sys_status "
+        "FROM system_vmx WHERE sys_group_no = 12 AND sys_tap_no = 3");
+    ASSERT_EQ(row_after.size(), 1u);
+    EXPECT_EQ(row_after[0][5], "ON") << "what the caller changed is written";
+    row_after[0][5] = row_before[0][5];
+    EXPECT_EQ(row_after, row_before);
+    EXPECT_EQ(count("sys_group_no = 10 AND sys_tap_no = 3"), "0");
+    EXPECT_EQ(count("parent_kyv_qvr_group_no = 12 AND parent_kyv_qvr_tap_no = 3"), "32");
+    EXPECT_EQ(read(12, 3), to) << "memory holds the row as the table does";
+    tap_data moved = read(12, 3);
+    EXPECT_EQ(db.deletetap(moved), 1) << "the row is found by what the table holds";
+    EXPECT_EQ(count("sys_group_no = 12 AND sys_tap_no = 3"), "0");
+}
+
+// The copy is made only from the row as it was read.
+TEST_F(Writing, MoveOfARowChangedMeanwhileWritesNothing) {
+    tap_data from = read(10, 3), to = from;
+    net.sql().exec("UPDATE system_vmx SET sys_weight = 9 WHERE sys_group_no = 10 AND "
+                   "sys_tap_no = 3");
+    to.group_no = 12;
+    to.from_database = false;
+    EXPECT_EQ(db.movetap(from, to), -2);
+    ASSERT_EQ(net.messages.shown.size(), 1u);
+    EXPECT_EQ(net.messages.shown[0].text, "Update not accepted by the database");
+    EXPECT_EQ(count("sys_group_no = 12"), "0");
+    EXPECT_EQ(count("parent_kyv_qvr_group_no = 10 AND parent_kyv_qvr_tap_no = 3"), "32");
+    EXPECT_EQ(count("sys_group_no = 10 AND sys_tap_no = 3"), "1");
+    tap_data none;
+    EXPECT_EQ(db.gettapdata(12, 3, none), 0) << "memory holds no new row either";
+}
+
 TEST_F(Writing, MoveThatLeavesAChildBehindSaysSo) {
     // Another program re-parents one child after the row set read it.
     net.sql().exec("UPDATE system_vmx SET parent_kyv_qvr_group_no = 99 WHERE sys_group_no = 20 "
