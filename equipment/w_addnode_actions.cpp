@@ -6,6 +6,9 @@
 #include "tabulon/db_adressable.h"
 #include "tabulon/kyv_data.h"
 
+#include <utility>
+#include <vector>
+
 // What OK does in each mode: the write to the database and the matching change in the main
 // window's tree.
 
@@ -115,21 +118,34 @@ long_t w_addnode::cb_ok_deletetap() {
     return 1;
 }
 
+// The input and the neighbours that it switches OFF are stored together or not at all, and the
+// tree shows them once they are.
 long_t w_addnode::cb_ok_settapstatus() {
-    const long_t status = base().settap(tapinfo);
+    const bool was_from_database = tapinfo.from_database;
+    auto& frame = pb::main_window();
+    pb::array<tap_data> updatedtap;
+    long_t nbrtap = 0;
+    long_t status = 0;
+    {
+        tabulon::write_action change(base());
+        status = base().settap(tapinfo);
+        if (status >= 1) {
+            itemtap = frame.tv_finditem(tapinfo.group_no, tapinfo.tap_no);
+            if (itemtap >= 1) nbrtap = base().updateneighbourstatus(tapinfo, updatedtap);
+            status = change.end();
+        }
+    }
     if (status < 1) {
+        tapinfo.changed = true;
+        tapinfo.from_database = was_from_database;
         show_message("Unable to set this Input Status");
         return status;
     }
-    auto& frame = pb::main_window();
-    itemtap = frame.tv_finditem(tapinfo.group_no, tapinfo.tap_no);
     if (itemtap < 1) {
         show_message("This Input does not exist");
         return itemtap;
     }
     frame.tv_settapdata(itemtap, tapinfo);
-    pb::array<tap_data> updatedtap;
-    const long_t nbrtap = base().updateneighbourstatus(tapinfo, updatedtap);
     for (long_t i = 1; i <= nbrtap; ++i) {
         itemtap = frame.tv_finditem(updatedtap[i].group_no, updatedtap[i].tap_no);
         if (itemtap >= 1) frame.tv_settapdata(itemtap, updatedtap[i]);
@@ -169,13 +185,20 @@ long_t w_addnode::cb_ok_insertgroup() {
         tap.client_alias = my_alias.empty() ? tap.local_alias : my_alias + pb::String(i);
         kyv.tap.set(i, tap);
     }
+    // Every port is stored, or none, before the tree shows them; the first refusal ends it.
+    const bool connect = cbx_connect->isChecked();
+    pb::array<tap_data> written = kyv.tap;
+    if (connect) {
+        tabulon::write_action ports(base());
+        for (long_t i = 1; i <= kyv.nbr_tap; ++i) {
+            written[i].changed = true;
+            if (base().inserttap(written[i]) < 1) break;
+        }
+        if (ports.end() < 1) return 0;
+    }
     for (long_t i = 1; i <= kyv.nbr_tap; ++i) {
         const long_t itemno = frame.tv_insertitem(kyv.daditem, kyv.tap[i]);
-        if (cbx_connect->isChecked()) {
-            kyv.tap[i].changed = true;
-            base().inserttap(kyv.tap[i]);
-            frame.tv_settapdata(itemno, kyv.tap[i]);
-        }
+        if (connect) frame.tv_settapdata(itemno, written[i]);
     }
     frame.tv_expanditem(kyv.daditem);
     showunconnectedinput = true;

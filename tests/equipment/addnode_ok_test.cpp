@@ -362,7 +362,8 @@ TEST_F(addnode_ok, AWriteThatTheDatabaseRefusesKeepsTheWindowOpen) {
         ok(w);
         EXPECT_FALSE(w.is_closed());
         EXPECT_EQ(boxes(), c.messages);
-        EXPECT_EQ(tree.calls, strings{});
+        // Looked up at most, the tree keeps what it showed.
+        EXPECT_EQ(calls_starting(tree.calls, "finditem "), static_cast<long>(tree.calls.size()));
         EXPECT_EQ(stored(c.column, c.g, c.t), c.value);
     }
     EXPECT_EQ(stored("sys_status", 20, 5), "ON") << "no neighbour switched";
