@@ -4,6 +4,7 @@
 #include "platform/conversions.h"
 #include "platform/globals.h"
 #include "tabulon/db_adressable.h"
+#include "tabulon/globals.h"
 #include "tabulon/kyv_data.h"
 
 #include <utility>
@@ -22,7 +23,10 @@ long_t w_addnode::cb_ok_clicked() {
         return 0;
     }
     if (ok_mode == 7) {
-        if (pb::is_false(base().is_kyv(tapinfo))) {
+        // The type list offers selectors only, so the edited copy always names one: what counts
+        // is what the input is.
+        if (pb::is_false(base().is_kyv(tapinfo)) ||
+            pb::is_false(base().is_kyv(applicationcurrenttap))) {
             show_message("The input is not a KYV");
             return 0;
         }
@@ -205,6 +209,8 @@ long_t w_addnode::cb_ok_insertgroup() {
     return 1;
 }
 
+// The new type and control of every port that has a row are stored together or not at all;
+// the tree then shows what is stored, and a refusal leaves it as it was.
 long_t w_addnode::cb_ok_modifygroup() {
     if (pb::is_false(base().is_kyv(tapinfo))) return 1;
     auto& frame = pb::main_window();
@@ -213,11 +219,14 @@ long_t w_addnode::cb_ok_modifygroup() {
     const long_t nbrtap = base().kyvsize(tapinfo);
     pb::array<long_t> node;
     const long_t nbrnodes = frame.tv_getkyvtap(tapinfo.tree_item, node);
-    tap_data tap;
+    std::vector<std::pair<long_t, tap_data>> kept;
+    std::vector<long_t> dropped;
+    tabulon::write_action ports(base());
     for (long_t i = 1; i <= nbrnodes; ++i) {
+        tap_data tap;
         frame.tv_gettapdata(node[i], tap);
         if (tap.tap_no && *tap.tap_no > nbrtap && !tap.from_database) {
-            frame.tv_deletetap(node[i], false);
+            dropped.push_back(node[i]);
             continue;
         }
         tap.changed = true;
@@ -226,10 +235,19 @@ long_t w_addnode::cb_ok_modifygroup() {
         const pb::nstring name = base().buildlocalalias(tap);
         if (pb::is_true(pb::equal(tap.client_alias, tap.local_alias))) tap.client_alias = name;
         tap.local_alias = name;
-        frame.tv_settapdata(node[i], tap);
-        // The sequence list is told the input just rewritten, not the root.
-        frame.lv_sequence_updatetreeitem(node[i]);
+        if (tap.from_database && base().settap(tap) < 0) break;
+        kept.emplace_back(node[i], tap);
+    }
+    const long_t status = ports.end();
+    if (status >= 1) {
+        for (const long_t item : dropped)
+            frame.tv_deletetap(item, false);
+        for (const auto& [item, tap] : kept) {
+            frame.tv_settapdata(item, tap);
+            // The sequence list is told the input just rewritten, not the root.
+            frame.lv_sequence_updatetreeitem(item);
+        }
     }
     if (showunused) frame.tv_treeview_displayunusedgroup(tapinfo.tree_item);
-    return 1;
+    return status >= 1 ? 1 : 0;
 }

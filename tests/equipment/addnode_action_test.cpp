@@ -86,3 +86,60 @@ TEST_F(addnode_action, ConnectAllThatCannotBeStored) {
     EXPECT_TRUE(w.is_closed());
     EXPECT_EQ(count("sys_group_no = 50"), "16");
 }
+
+// The new type and control reach the rows, so that the placement rule, later OKs and the next
+// start all see the selector as it was modified.
+TEST_F(addnode_action, ModifyEquipmentIsStoredAndLaterActionsFollowIt) {
+    w_addnode& w = open(407, 20, 1);
+    choose(*w.ddlb_equipment_type, "kyv16");
+    choose(*w.ddlb_control, "FSK");
+    ok(w);
+    ASSERT_TRUE(w.is_closed());
+    EXPECT_EQ(count("sys_group_no = 20 AND equipment_type = 'kyv16' AND sys_alias3 = 'FSK'"), "32");
+    EXPECT_EQ(stored("sys_alias2", 20, 7), "kyv16@20_7");
+    const tap_data port = tree.tap_at(tree.handle_of(20, 1));
+    EXPECT_FALSE(port.changed) << "the node holds the record as stored";
+    EXPECT_EQ(port.equipment_type, "kyv16");
+
+    applicationcurrenttap = port;
+    w_addnode& status = open(405, 20, 1);
+    choose(*status.ddlb_status, "ON");
+    ok(status);
+    EXPECT_TRUE(status.is_closed()) << "no Invalid Input";
+    EXPECT_EQ(boxes(), strings{});
+    EXPECT_EQ(stored("sys_status", 20, 1), "ON");
+
+    db.closedatabase();
+    ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
+    EXPECT_EQ(read(20, 32).equipment_type, "kyv16") << "kept after a restart";
+}
+
+// Another program changed one port meanwhile: no port is stored, the tree keeps what is
+// stored, the window stays open and the message says why.
+TEST_F(addnode_action, ModifyEquipmentThatIsRefusedLeavesTheTreeAsStored) {
+    net.sql().exec("UPDATE system_vmx SET sys_alias2 = 'elsewhere' WHERE sys_group_no = 20 AND "
+                   "sys_tap_no = 3");
+    w_addnode& w = open(407, 20, 1);
+    choose(*w.ddlb_equipment_type, "kyv16");
+    tree.calls.clear();
+    ok(w);
+    EXPECT_FALSE(w.is_closed());
+    EXPECT_EQ(boxes(), strings{"ModifyTapData: Update not accepted by the database"});
+    EXPECT_EQ(count("sys_group_no = 20 AND equipment_type = 'kyv32'"), "32");
+    EXPECT_EQ(read(20, 1).equipment_type, "kyv32");
+    EXPECT_EQ(changes_to_the_tree(), 0);
+    EXPECT_EQ(tree.tap_at(tree.handle_of(20, 1)).equipment_type, "kyv32");
+    EXPECT_EQ(tree.handle_of(20, 32) > 0, true) << "no port left the tree";
+}
+
+// The type list offers selectors only; an input that is none is refused with the window's own
+// message, whatever the list shows.
+TEST_F(addnode_action, ModifyEquipmentOnAModule) {
+    w_addnode& w = open(407, 2, 1);
+    tree.calls.clear();
+    ok(w);
+    EXPECT_FALSE(w.is_closed());
+    EXPECT_EQ(boxes(), strings{"TEST POINT SELECTOR:  Modify Equipment: The input is not a KYV"});
+    EXPECT_EQ(tree.calls, strings{});
+    EXPECT_EQ(stored("equipment_type", 2, 1), "qvm");
+}
