@@ -455,6 +455,17 @@ TEST_F(MainFrame, ALockOnOneRowKeepsTheWholeSubtree) {
     EXPECT_LT(item(20, 1), 1);
 }
 
+// The pointer turns into the hourglass once for the whole deletion, not once per row.
+TEST_F(MainFrame, OneWaitForTheWholeSubtree) {
+    int begun = 0, ended = 0;
+    pb::set_database_wait_hook([&](bool waiting) { ++(waiting ? begun : ended); });
+    EXPECT_EQ(frame->tv_deletetap(item(10, 3), false), 1) << sqlca.SQLErrText;
+    pb::set_database_wait_hook({});
+    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(rows("sys_group_no = 20"), "0");
+}
+
 // The child's half: the window on the parent's network deletes (10,3) with its 32 ports and
 // dies when its first wait for the database ends. No network of its own, whose data sources
 // would hide the parent's.
