@@ -349,21 +349,29 @@ void w_main_frame::tv_gettapdata(long_t handle, tap_data& tap) {
     tree_.record(handle, tap);
 }
 
-// The rows go children first, so that a refusal leaves no input in the database whose parent
-// was deleted; the nodes whose rows went leave the tree, the others stay.
+// The rows go children first, in one transaction: all of them or none. The nodes leave the
+// tree once the table no longer holds their rows.
 long_t w_main_frame::tv_deletetap(long_t handle, bool childonly) {
     if (!tree_.contains(handle)) return -1;
     if (handle == root_ && !childonly) return 0;
-    pb::deref(gestion_base, "gestion_base");
+    auto& db = pb::deref(gestion_base, "gestion_base");
 
     std::vector<long_t> order;
     if (!childonly) order.push_back(handle);
     tree_.below(handle, true, order);
+    tabulon::write_action deletion(db);
     // Reversed pre-order: every node comes after all of its sub-inputs.
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         const long_t r = delete_input(*it);
         if (r < 1) return r;
     }
+    if (const long_t r = deletion.end("DeleteTap"); r < 1) return r;
+    if (!childonly) {
+        remove_node(handle);
+        return 1;
+    }
+    for (const long_t child : tree_.children(handle))
+        remove_node(child);
     return 1;
 }
 
@@ -372,11 +380,8 @@ long_t w_main_frame::delete_input(long_t handle) {
     tap_data tap = record(handle);
     tap_data stored;
     // An input that exists only in the tree, or whose row is already gone, has nothing to delete.
-    if (tap.from_database && db.gettapdata(tap.group_no, tap.tap_no, stored) == 1) {
-        const long_t r = db.deletetap(tap);
-        if (r < 1) return r;
-    }
-    remove_node(handle);
+    if (tap.from_database && db.gettapdata(tap.group_no, tap.tap_no, stored) == 1)
+        return db.deletetap(tap);
     return 1;
 }
 

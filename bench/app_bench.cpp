@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -255,6 +256,30 @@ void BM_tv_deletetap(benchmark::State& state) {
     remove_all(net, added);
 }
 
+// Every input of the network deleted as one action (the root's sub-inputs), on a fresh copy of
+// its file each time; the counter gives the cost per deleted row.
+void BM_delete_all_inputs(benchmark::State& state) {
+    current_network.reset();
+    const long n = state.range(0);
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        space().restore(n);
+        auto net = std::make_unique<open_window>(n);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const long_t r = net->frame->tv_deletetap(net->frame->root_item(), true);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        if (r != 1 || net->db.totaltaps() != 0) state.SkipWithError("the inputs were not deleted");
+        net.reset();
+        space().restore(n);
+        state.ResumeTiming();
+    }
+    state.counters["us_per_row"] =
+        seconds * 1e6 / static_cast<double>(n) / static_cast<double>(state.iterations());
+}
+
 // Expanding and selecting show inputs for the first time: each call goes to a part of the
 // network that the window has not shown yet, the same depth below the root at every size.
 // One call on an input not shown yet, which `target` gives from it; the module above it closed
@@ -378,6 +403,12 @@ BENCHMARK(BM_tv_expanditem)->Name("tv_expanditem")->Apply(sizes_of);
 BENCHMARK(BM_tv_selectitem)->Name("tv_selectitem")->Apply(sizes_of);
 BENCHMARK(BM_tv_getkyvtap)->Name("tv_getkyvtap")->Apply(sizes_of);
 BENCHMARK(BM_tv_getchildrentapitems)->Name("tv_getchildrentapitems")->Apply(sizes_of);
+BENCHMARK(BM_delete_all_inputs)
+    ->Name("delete_all_inputs")
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_opendatabase)->Name("opendatabase")->Apply(sizes_of)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_window_memory)
     ->Name("window_memory")

@@ -36,6 +36,12 @@ std::string workspace::ini_path(long n) const {
     return (dir_ / ("bench-" + std::to_string(n) + ".ini")).string();
 }
 
+void workspace::restore(long n) {
+    const auto name = "network-" + std::to_string(n) + ".db";
+    fs::copy_file(fs::path(TABULON_BENCH_NETWORKS) / name, dir_ / name,
+                  fs::copy_options::overwrite_existing);
+}
+
 workspace& space() {
     static workspace w;
     return w;

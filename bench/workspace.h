@@ -23,6 +23,8 @@ class workspace {
 
     static std::string dsn(long n) { return "kyvbench" + std::to_string(n); }
     std::string ini_path(long n) const;
+    // Puts the copy of the network of n inputs back as it was generated.
+    void restore(long n);
 
   private:
     std::filesystem::path dir_;

@@ -4,7 +4,11 @@
 #include "platform/conversions.h"
 #include "platform/globals.h"
 #include "tabulon/db_adressable.h"
+#include "tabulon/globals.h"
 #include "tabulon/kyv_data.h"
+
+#include <utility>
+#include <vector>
 
 // What OK does in each mode: the write to the database and the matching change in the main
 // window's tree.
@@ -19,7 +23,10 @@ long_t w_addnode::cb_ok_clicked() {
         return 0;
     }
     if (ok_mode == 7) {
-        if (pb::is_false(base().is_kyv(tapinfo))) {
+        // The type list offers selectors only, so the edited copy always names one: what counts
+        // is what the input is.
+        if (pb::is_false(base().is_kyv(tapinfo)) ||
+            pb::is_false(base().is_kyv(applicationcurrenttap))) {
             show_message("The input is not a KYV");
             return 0;
         }
@@ -115,21 +122,34 @@ long_t w_addnode::cb_ok_deletetap() {
     return 1;
 }
 
+// The input and the neighbours that it switches OFF are stored together or not at all, and the
+// tree shows them once they are.
 long_t w_addnode::cb_ok_settapstatus() {
-    const long_t status = base().settap(tapinfo);
+    const bool was_from_database = tapinfo.from_database;
+    auto& frame = pb::main_window();
+    pb::array<tap_data> updatedtap;
+    long_t nbrtap = 0;
+    long_t status = 0;
+    {
+        tabulon::write_action change(base());
+        status = base().settap(tapinfo);
+        if (status >= 1) {
+            itemtap = frame.tv_finditem(tapinfo.group_no, tapinfo.tap_no);
+            if (itemtap >= 1) nbrtap = base().updateneighbourstatus(tapinfo, updatedtap);
+            status = change.end();
+        }
+    }
     if (status < 1) {
+        tapinfo.changed = true;
+        tapinfo.from_database = was_from_database;
         show_message("Unable to set this Input Status");
         return status;
     }
-    auto& frame = pb::main_window();
-    itemtap = frame.tv_finditem(tapinfo.group_no, tapinfo.tap_no);
     if (itemtap < 1) {
         show_message("This Input does not exist");
         return itemtap;
     }
     frame.tv_settapdata(itemtap, tapinfo);
-    pb::array<tap_data> updatedtap;
-    const long_t nbrtap = base().updateneighbourstatus(tapinfo, updatedtap);
     for (long_t i = 1; i <= nbrtap; ++i) {
         itemtap = frame.tv_finditem(updatedtap[i].group_no, updatedtap[i].tap_no);
         if (itemtap >= 1) frame.tv_settapdata(itemtap, updatedtap[i]);
@@ -169,19 +189,28 @@ long_t w_addnode::cb_ok_insertgroup() {
         tap.client_alias = my_alias.empty() ? tap.local_alias : my_alias + pb::String(i);
         kyv.tap.set(i, tap);
     }
+    // Every port is stored, or none, before the tree shows them; the first refusal ends it.
+    const bool connect = cbx_connect->isChecked();
+    pb::array<tap_data> written = kyv.tap;
+    if (connect) {
+        tabulon::write_action ports(base());
+        for (long_t i = 1; i <= kyv.nbr_tap; ++i) {
+            written[i].changed = true;
+            if (base().inserttap(written[i]) < 1) break;
+        }
+        if (ports.end() < 1) return 0;
+    }
     for (long_t i = 1; i <= kyv.nbr_tap; ++i) {
         const long_t itemno = frame.tv_insertitem(kyv.daditem, kyv.tap[i]);
-        if (cbx_connect->isChecked()) {
-            kyv.tap[i].changed = true;
-            base().inserttap(kyv.tap[i]);
-            frame.tv_settapdata(itemno, kyv.tap[i]);
-        }
+        if (connect) frame.tv_settapdata(itemno, written[i]);
     }
     frame.tv_expanditem(kyv.daditem);
     showunconnectedinput = true;
     return 1;
 }
 
+// The new type and control of every port that has a row are stored together or not at all;
+// the tree then shows what is stored, and a refusal leaves it as it was.
 long_t w_addnode::cb_ok_modifygroup() {
     if (pb::is_false(base().is_kyv(tapinfo))) return 1;
     auto& frame = pb::main_window();
@@ -190,11 +219,14 @@ long_t w_addnode::cb_ok_modifygroup() {
     const long_t nbrtap = base().kyvsize(tapinfo);
     pb::array<long_t> node;
     const long_t nbrnodes = frame.tv_getkyvtap(tapinfo.tree_item, node);
-    tap_data tap;
+    std::vector<std::pair<long_t, tap_data>> kept;
+    std::vector<long_t> dropped;
+    tabulon::write_action ports(base());
     for (long_t i = 1; i <= nbrnodes; ++i) {
+        tap_data tap;
         frame.tv_gettapdata(node[i], tap);
         if (tap.tap_no && *tap.tap_no > nbrtap && !tap.from_database) {
-            frame.tv_deletetap(node[i], false);
+            dropped.push_back(node[i]);
             continue;
         }
         tap.changed = true;
@@ -203,10 +235,19 @@ long_t w_addnode::cb_ok_modifygroup() {
         const pb::nstring name = base().buildlocalalias(tap);
         if (pb::is_true(pb::equal(tap.client_alias, tap.local_alias))) tap.client_alias = name;
         tap.local_alias = name;
-        frame.tv_settapdata(node[i], tap);
-        // The sequence list is told the input just rewritten, not the root.
-        frame.lv_sequence_updatetreeitem(node[i]);
+        if (tap.from_database && base().settap(tap) < 0) break;
+        kept.emplace_back(node[i], tap);
+    }
+    const long_t status = ports.end();
+    if (status >= 1) {
+        for (const long_t item : dropped)
+            frame.tv_deletetap(item, false);
+        for (const auto& [item, tap] : kept) {
+            frame.tv_settapdata(item, tap);
+            // The sequence list is told the input just rewritten, not the root.
+            frame.lv_sequence_updatetreeitem(item);
+        }
     }
     if (showunused) frame.tv_treeview_displayunusedgroup(tapinfo.tree_item);
-    return 1;
+    return status >= 1 ? 1 : 0;
 }

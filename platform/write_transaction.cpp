@@ -1,5 +1,7 @@
 #include "platform/write_transaction.h"
 
+#include "platform/row_statements.h"
+
 namespace pb {
 
 write_transaction::~write_transaction() {
@@ -35,9 +37,14 @@ write_transaction::outcome write_transaction::settle() {
     return outcome::failed;
 }
 
-write_transaction::outcome write_transaction::commit() {
+write_transaction::outcome write_transaction::commit(const std::function<bool()>& check) {
     database_wait wait;
     if (rows_.update(false) > 0) {
+        if (check && !check()) {
+            if (t_.SQLCode < 0) return settle();
+            take_back(false);
+            return outcome::vetoed;
+        }
         t_.commit();
         if (t_.SQLCode >= 0) {
             ended_ = true;
@@ -49,6 +56,37 @@ write_transaction::outcome write_transaction::commit() {
     if (t_.SQLCode < 0) return settle();
     take_back(false);
     return t_.SQLCode < 0 ? outcome::failed : outcome::refused;
+}
+
+std::optional<bool> holds_key(transaction& t, const dataobject& object,
+                              const std::vector<cell>& key) {
+    row_statement s{"SELECT 1 FROM " + object.table + " WHERE ", {}};
+    std::size_t k = 0;
+    for (const auto& col : object.columns) {
+        if (!col.key || k == key.size()) continue;
+        const auto& value = key[k++];
+        s.sql += (k > 1 ? " AND " : "") + col.name + (is_null(value) ? " IS NULL" : " = ?");
+        if (!is_null(value)) s.params.add(col, value);
+    }
+    // The embedded database has one writer at a time, which this transaction already is.
+    if (!t.embedded()) s.sql += " FOR KEY SHARE";
+    odbc::statement stmt(t.dbc());
+    if (!stmt) {
+        t.set_error_from(SQL_HANDLE_DBC, t.dbc());
+        return std::nullopt;
+    }
+    if (!odbc::succeeded(SQLPrepare(stmt.get(), (SQLCHAR*)s.sql.c_str(), SQL_NTS)) ||
+        !odbc::succeeded(s.params.bind(stmt.get())) || !odbc::succeeded(SQLExecute(stmt.get()))) {
+        t.set_error_from(SQL_HANDLE_STMT, stmt.get());
+        return std::nullopt;
+    }
+    const SQLRETURN rc = SQLFetch(stmt.get());
+    if (rc == SQL_NO_DATA) return false;
+    if (!odbc::succeeded(rc)) {
+        t.set_error_from(SQL_HANDLE_STMT, stmt.get());
+        return std::nullopt;
+    }
+    return true;
 }
 
 } // namespace pb

@@ -1,6 +1,7 @@
 #include "tabulon/db_adressable.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/conversions.h"
 #include "platform/globals.h"
@@ -247,11 +248,78 @@ long_t db_adressable::totaltaps() {
 long_t db_adressable::send_write(pb::write_transaction& write, const std::string& function_name) {
     // A change that does not reach the table is not kept pending either: the rows show what the
     // table holds, and the next write of any row does not carry it along.
-    const auto outcome = write.commit();
+    std::optional<std::pair<pb::nlong, pb::nlong>> missing;
+    const auto outcome = write.commit([&] { return parents_stored(missing); });
+    parent_checks_.clear();
+    // Shown once the transaction has ended, so that no lock is held while the operator reads.
+    if (outcome == pb::write_transaction::outcome::vetoed && missing)
+        return refuse_missing_parent(missing->first, missing->second);
     long_t r = errormanagement(function_name);
     if (outcome != pb::write_transaction::outcome::refused || r < 1) return r;
     pb::MessageBox(function_name, not_accepted, pb::icon::information);
     return -2;
+}
+
+// Memory may not know that another program deleted a parent a moment ago; the table read
+// inside the write's transaction does, and on a server the parent is kept until the COMMIT.
+bool db_adressable::parents_stored(std::optional<std::pair<pb::nlong, pb::nlong>>& missing) {
+    auto& ds = system_vmx();
+    std::set<std::pair<long_t, long_t>> checked;
+    for (const auto& [group, tap] : parent_checks_) {
+        const long_t row = find_key(group, tap);
+        if (row == 0) continue; // deleted again by the same action
+        const auto parent_group = ds.getitemnumber(row, "parent_kyv_qvr_group_no");
+        const auto parent_tap = ds.getitemnumber(row, "parent_kyv_qvr_tap_no");
+        if (!parent_group || !parent_tap) continue; // refused before it was set
+        if (!checked.insert({*parent_group, *parent_tap}).second) continue;
+        const auto held = pb::holds_key(sqlca, ds.object(),
+                                        {std::int64_t{*parent_group}, std::int64_t{*parent_tap}});
+        if (!held) return false;
+        if (!*held) {
+            missing.emplace(parent_group, parent_tap);
+            return false;
+        }
+    }
+    return true;
+}
+
+long_t db_adressable::refuse_missing_parent(const pb::nlong& group, const pb::nlong& tap) {
+    pb::MessageBox("ModifyTapData",
+                   "The input is not written: its parent input (" + pb::String(group).value_or("") +
+                       ", " + pb::String(tap).value_or("") + ") is not in the database.",
+                   pb::icon::exclamation);
+    return parent_missing;
+}
+
+void db_adressable::begin_action() {
+    if (action_depth_++ > 0) return;
+    action_result_ = 1;
+    action_wait_ = std::make_unique<pb::database_wait>();
+}
+
+void db_adressable::fail_action(long_t code) {
+    if (action_depth_ > 0 && action_result_ > 0) action_result_ = code;
+}
+
+void db_adressable::abandon_action() {
+    fail_action(0);
+    end_action({});
+}
+
+long_t db_adressable::end_action(const std::string& function_name) {
+    if (action_depth_ == 0) return -1;
+    if (--action_depth_ > 0) return action_result_;
+    const long_t result = action_result_;
+    action_result_ = 1;
+    const auto wait = std::move(action_wait_);
+    auto& ds = system_vmx();
+    if (result < 1 || ds.modifiedcount() + ds.deletedcount() == 0) {
+        ds.undo_pending();
+        parent_checks_.clear();
+        return result;
+    }
+    pb::write_transaction write(ds, sqlca);
+    return send_write(write, function_name);
 }
 
 long_t db_adressable::modifytapdata(long_t row, tap_data& tap) {
@@ -293,12 +361,16 @@ long_t db_adressable::modifytapdata(long_t row, tap_data& tap) {
     write(col::user_field2, tap.user_field2, stored.user_field2);
     write(col::user_field3, tap.user_field3, stored.user_field3);
 
-    if (long_t refused = refused_write(ds, row, stored, changes); refused < 0) return refused;
+    if (long_t refused = refused_write(ds, row, stored, changes); refused < 0) {
+        fail_action(refused);
+        return refused;
+    }
 
-    pb::write_transaction write_row(ds, sqlca);
+    std::optional<pb::write_transaction> write_row;
+    if (action_depth_ == 0) write_row.emplace(ds, sqlca);
     for (const auto& [column, value] : changes)
         ds.setitem(row, column, value);
-    long_t r = send_write(write_row, "ModifyTapData");
+    long_t r = write_row ? send_write(*write_row, "ModifyTapData") : 1;
     if (r > 0) {
         tap.changed = false;
         tap.from_database = true;
@@ -347,13 +419,12 @@ long_t db_adressable::refused_write(pb::datastore& ds, long_t row, const tap_dat
         return 0;
     const auto parent_group = after(col::parent_kyv_qvr_group_no, stored.parent_group_no);
     const auto parent_tap = after(col::parent_kyv_qvr_tap_no, stored.parent_tap_no);
-    if (find_key(parent_group, parent_tap) > 0) return 0;
-    pb::MessageBox("ModifyTapData",
-                   "The input is not written: its parent input (" +
-                       pb::String(parent_group).value_or("") + ", " +
-                       pb::String(parent_tap).value_or("") + ") is not in the database.",
-                   pb::icon::exclamation);
-    return parent_missing;
+    if (find_key(parent_group, parent_tap) == 0)
+        return refuse_missing_parent(parent_group, parent_tap);
+    const auto group = after(col::sys_group_no, stored.group_no);
+    const auto tap = after(col::sys_tap_no, stored.tap_no);
+    if (group && tap) parent_checks_.emplace_back(*group, *tap);
+    return 0;
 }
 
 long_t db_adressable::settap(tap_data& tap) {
@@ -392,8 +463,11 @@ long_t db_adressable::deletetap(tap_data& tap) {
     if (row == 0) return 0;
     auto& ds = system_vmx();
     if (ds.deleterow(row) <= 0) return 0;
-    pb::write_transaction delete_row(ds, sqlca);
-    long_t r = send_write(delete_row, "DeleteTap");
+    long_t r = 1;
+    if (action_depth_ == 0) {
+        pb::write_transaction delete_row(ds, sqlca);
+        r = send_write(delete_row, "DeleteTap");
+    }
     if (r > 0) {
         tap.changed = false;
         tap.from_database = false;
@@ -412,11 +486,11 @@ long_t db_adressable::movetap(tap_data& from_tap, tap_data& to_tap) {
     else
         to_tap.client_alias = from_tap.client_alias;
 
+    const tap_data from_as_given = from_tap;
+    write_action move(*this);
     long_t r = insert_copy(from_tap, to_tap);
     if (r <= 0) return r;
 
-    // What follows is not undone when a step fails, but the caller learns of it.
-    bool complete = true;
     pb::array<tap_data> children;
     long_t n = getchildrentap(from_tap.group_no, from_tap.tap_no, children);
     for (long_t i = 1; i <= n; ++i) {
@@ -424,15 +498,21 @@ long_t db_adressable::movetap(tap_data& from_tap, tap_data& to_tap) {
         child.changed = true;
         child.parent_group_no = to_tap.group_no;
         child.parent_tap_no = to_tap.tap_no;
-        if (settap(child) < 1) complete = false;
+        settap(child);
     }
 
     updatelocalalias(from_tap);
     from_tap.changed = true;
     from_tap.client_alias = from_tap.local_alias;
     from_tap.address = "";
-    if (deletetap(from_tap) < 1) complete = false;
-    return complete ? 1 : -3;
+    deletetap(from_tap);
+    r = move.end("ModifyTapData");
+    if (r < 1) {
+        from_tap = from_as_given;
+        to_tap.changed = true;
+        to_tap.from_database = false;
+    }
+    return r;
 }
 
 } // namespace tabulon

@@ -5,13 +5,15 @@
 #include "tabulon/tap_data.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace pb {
+class database_wait;
 class write_transaction;
-}
+} // namespace pb
 
 namespace tabulon {
 
@@ -60,11 +62,20 @@ class db_adressable {
     long_t settap(tap_data& tap);
     long_t inserttap(tap_data& tap);
     long_t deletetap(tap_data& tap);
-    // 1 done; -1 the source is not from the database, -2 the target already is; the insert's
-    // own result when the new row was not written (nothing changed); -3 when the new row was
-    // written but a child kept its old parent or the old row could not be deleted: what was
-    // written stays written, and the row set shows what the table holds.
+    // 1 done; -1 the source is not from the database, -2 the target already is; otherwise the
+    // result of the write that failed: the new row, the children and the old row are stored
+    // together or not at all, and then both records are as they were given.
     long_t movetap(tap_data& from_tap, tap_data& to_tap);
+
+    // One operator action that writes several rows, as one transaction. From begin_action to
+    // end_action each write changes the rows in memory and is checked as always, answering as
+    // if it were stored; end_action sends them all and commits them, or takes every one back
+    // (memory then shows what the table holds) and answers the failure. A write refused inside
+    // the action fails all of it. Actions nest; only the outermost sends. write_action holds
+    // one for a scope.
+    void begin_action();
+    long_t end_action(const std::string& function_name);
+    void abandon_action();
 
     // code lists, defaults and the placement rule
     long_t getcontrolfromequipment(pb::array<pb::nstring>& list, const pb::nstring& equipment);
@@ -112,6 +123,17 @@ class db_adressable {
     // the database makes from that row, so that every value that the record does not hold
     // exactly is carried as stored.
     long_t insert_copy(const tap_data& from_tap, tap_data& to_tap);
+    // Inside the write's transaction: whether every input that the pending change places under
+    // a parent still finds its parent in the table; the first one missing is kept in `missing`.
+    bool parents_stored(std::optional<std::pair<pb::nlong, pb::nlong>>& missing);
+    void fail_action(long_t code);
+    long_t refuse_missing_parent(const pb::nlong& group, const pb::nlong& tap);
+
+    int action_depth_ = 0;
+    long_t action_result_ = 1; // the first failure inside the open action
+    std::unique_ptr<pb::database_wait> action_wait_;
+    // The keys of the inputs that the pending change places under a parent.
+    std::vector<std::pair<long_t, long_t>> parent_checks_;
 
     int key_index_ = -1;
     int parent_index_ = -1;
@@ -124,6 +146,27 @@ class db_adressable {
     // One status setter: `field` of the record becomes `value` where the type allows it.
     bool set_status_field(tap_data& tap, pb::nstring tap_data::*field, const char* value,
                           bool allowed);
+};
+
+// One action of db_adressable for the scope that holds it: left without end, whatever it wrote
+// is taken back.
+class write_action {
+  public:
+    explicit write_action(db_adressable& db) : db_(db) { db_.begin_action(); }
+    ~write_action() {
+        if (!ended_) db_.abandon_action();
+    }
+    write_action(const write_action&) = delete;
+    write_action& operator=(const write_action&) = delete;
+
+    long_t end(const std::string& function_name = "ModifyTapData") {
+        ended_ = true;
+        return db_.end_action(function_name);
+    }
+
+  private:
+    db_adressable& db_;
+    bool ended_ = false;
 };
 
 // The deployment's database password for an INI file that names none.

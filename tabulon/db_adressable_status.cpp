@@ -90,6 +90,9 @@ long_t db_adressable::updateneighbourstatus(tap_data tap, pb::array<tap_data>& m
         }
     }
 
+    // All of them OFF or none: a neighbour left ON beside the input breaks the one-ON rule.
+    write_action switch_off(*this);
+    pb::array<tap_data> written;
     long_t count = 0;
     for (long_t i = 1; i <= found; ++i) {
         auto& candidate = candidates[i];
@@ -98,20 +101,25 @@ long_t db_adressable::updateneighbourstatus(tap_data tap, pb::array<tap_data>& m
         if (itself || !holds(candidate.status, "ON")) continue;
         candidate.changed = true;
         candidate.status = "OFF";
-        if (settap(candidate) > 0) modified.set(++count, candidate);
+        if (settap(candidate) > 0) written.set(++count, candidate);
     }
+    if (switch_off.end() < 1) return 0;
+    for (long_t i = 1; i <= count; ++i)
+        modified.set(i, written[i]);
     return count;
 }
 
 long_t db_adressable::updatetotopstatus(tap_data tap, pb::array<tap_data>& modified) {
+    write_action walk(*this);
+    pb::array<tap_data> written;
     tap_data current = std::move(tap);
     long_t count = 0;
     std::set<std::pair<pb::nlong, pb::nlong>> visited{{current.group_no, current.tap_no}};
     for (;;) {
         pb::array<tap_data> neighbours;
-        long_t written = updateneighbourstatus(current, neighbours);
-        for (long_t i = 1; i <= written; ++i)
-            modified.set(++count, neighbours[i]);
+        long_t switched = updateneighbourstatus(current, neighbours);
+        for (long_t i = 1; i <= switched; ++i)
+            written.set(++count, neighbours[i]);
 
         if (pb::is_true(pb::equal(current.parent_group_no, pb::nlong(0)))) break;
         std::pair<pb::nlong, pb::nlong> parent{current.parent_group_no, current.parent_tap_no};
@@ -123,9 +131,12 @@ long_t db_adressable::updatetotopstatus(tap_data tap, pb::array<tap_data>& modif
         if (switchable && current.status && *current.status != "ON") {
             current.changed = true;
             current.status = "ON";
-            if (settap(current) > 0) modified.set(++count, current);
+            if (settap(current) > 0) written.set(++count, current);
         }
     }
+    if (walk.end() < 1) return 0;
+    for (long_t i = 1; i <= count; ++i)
+        modified.set(i, written[i]);
     return count;
 }
 

@@ -3,8 +3,10 @@
 #include "communication/globals.h"
 #include "configuration/w_period.h"
 #include "equipment/w_addnode.h"
+#include "killed_action.h"
 #include "platform/globals.h"
 #include "platform/profile.h"
+#include "row_holder.h"
 #include "tabulon/globals.h"
 #include "test_network.h"
 #include "widgets/window_units.h"
@@ -412,18 +414,80 @@ TEST_F(MainFrame, DeleteTapLeavesTheRootAndTreeOnlyInputsRows) {
     EXPECT_GE(item(20, 5), 1);
 }
 
-TEST_F(MainFrame, RefusedDeletionKeepsWhatTheDatabaseStillHolds) {
+// A subtree goes as one transaction: one row that cannot be deleted keeps all of them, in the
+// table, in memory and in the tree, with one message.
+TEST_F(MainFrame, ARefusedRowKeepsTheWholeSubtree) {
     // Another program changed one sub-input: its delete is refused.
     net.sql().exec("UPDATE system_vmx SET sys_alias1 = 'changed' WHERE sys_group_no = 20 AND "
                    "sys_tap_no = 1");
+    net.messages.shown.clear();
     const long_t h = item(10, 3);
     EXPECT_LT(frame->tv_deletetap(h, false), 1);
     EXPECT_EQ(rows("sys_group_no = 10 AND sys_tap_no = 3"), "1");
-    EXPECT_EQ(rows("sys_group_no = 20"), "1");
+    EXPECT_EQ(rows("sys_group_no = 20"), "32");
     EXPECT_EQ(item(10, 3), h);
-    EXPECT_EQ(keys(children(h, true)), (std::vector<std::pair<long, long>>{{20, 1}}));
-    ASSERT_FALSE(net.messages.shown.empty());
+    EXPECT_EQ(children(h, true).size(), 32u);
+    tap_data port;
+    EXPECT_EQ(db.gettapdata(20, 32, port), 1) << "memory shows what the table holds";
+    EXPECT_EQ(db.gds_system_vmx->deletedcount(), 0);
+    ASSERT_EQ(net.messages.shown.size(), 1u);
     EXPECT_EQ(net.messages.shown.back().text, "Update not accepted by the database");
+}
+
+// Another connection holds a row of the subtree: nothing is deleted, with one message.
+TEST_F(MainFrame, ALockOnOneRowKeepsTheWholeSubtree) {
+    auto holder = std::make_unique<row_holder>(net.connection_string(), 20, 17);
+    db.messageactive(true);
+    net.messages.shown.clear();
+    const long_t h = item(10, 3);
+    EXPECT_LT(frame->tv_deletetap(h, false), 1);
+    holder.reset();
+    EXPECT_EQ(net.messages.shown.size(), 1u);
+    EXPECT_EQ(rows("sys_group_no = 20 OR (sys_group_no = 10 AND sys_tap_no = 3)"), "33");
+    EXPECT_EQ(item(10, 3), h);
+    EXPECT_EQ(children(h, true).size(), 32u);
+    tap_data port;
+    EXPECT_EQ(db.gettapdata(20, 1, port), 1) << "memory shows what the table holds";
+    EXPECT_EQ(db.gds_system_vmx->deletedcount(), 0);
+
+    EXPECT_EQ(frame->tv_deletetap(h, false), 1) << sqlca.SQLErrText;
+    EXPECT_EQ(rows("sys_group_no = 20 OR (sys_group_no = 10 AND sys_tap_no = 3)"), "0");
+    EXPECT_LT(item(20, 1), 1);
+}
+
+// The pointer turns into the hourglass once for the whole deletion, not once per row.
+TEST_F(MainFrame, OneWaitForTheWholeSubtree) {
+    int begun = 0, ended = 0;
+    pb::set_database_wait_hook([&](bool waiting) { ++(waiting ? begun : ended); });
+    EXPECT_EQ(frame->tv_deletetap(item(10, 3), false), 1) << sqlca.SQLErrText;
+    pb::set_database_wait_hook({});
+    EXPECT_EQ(begun, 1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(rows("sys_group_no = 20"), "0");
+}
+
+// The child's half: the window on the parent's network deletes (10,3) with its 32 ports and
+// dies when its first wait for the database ends. No network of its own, whose data sources
+// would hide the parent's.
+TEST(MainFrameChild, DISABLED_DeleteAndDie) {
+    if (!killed_action_ini()) GTEST_SKIP() << "run by a killed-action test only";
+    inifile = killed_action_ini();
+    tabulon::db_adressable base;
+    ASSERT_EQ(base.opendatabase(), 1) << sqlca.SQLErrText;
+    gestion_base = &base;
+    tapmanager::w_main_frame frame;
+    kill_when_a_wait_ends();
+    frame.tv_deletetap(frame.tv_finditem(10, 3), false);
+    _exit(0);
+}
+
+TEST_F(MainFrame, AProcessKilledWhileDeletingLeavesAllOrNothing) {
+    db.closedatabase();
+    const int ended = run_killed_action("MainFrameChild.DISABLED_DeleteAndDie", net.ini_path());
+    EXPECT_TRUE(WIFSIGNALED(ended) || (WIFEXITED(ended) && WEXITSTATUS(ended) == 0)) << ended;
+    const auto left = rows("sys_group_no = 20 OR (sys_group_no = 10 AND sys_tap_no = 3)");
+    EXPECT_TRUE(left == "0" || left == "33") << left << " of 33 rows left";
+    ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
 }
 
 TEST_F(MainFrame, KyvTapGivesTheInputsOfTheSameSelector) {

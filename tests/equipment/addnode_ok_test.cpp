@@ -362,7 +362,8 @@ TEST_F(addnode_ok, AWriteThatTheDatabaseRefusesKeepsTheWindowOpen) {
         ok(w);
         EXPECT_FALSE(w.is_closed());
         EXPECT_EQ(boxes(), c.messages);
-        EXPECT_EQ(tree.calls, strings{});
+        // Looked up at most, the tree keeps what it showed.
+        EXPECT_EQ(calls_starting(tree.calls, "finditem "), static_cast<long>(tree.calls.size()));
         EXPECT_EQ(stored(c.column, c.g, c.t), c.value);
     }
     EXPECT_EQ(stored("sys_status", 20, 5), "ON") << "no neighbour switched";
@@ -480,10 +481,15 @@ TEST_F(addnode_ok, ModifyEquipmentFrom32To16Ports) {
         EXPECT_EQ(tap.control, "RS232");
         EXPECT_EQ(tap.local_alias, alias);
         EXPECT_EQ(tap.client_alias, i == 2 ? "Studio" : alias);
-        EXPECT_TRUE(tap.changed);
+        EXPECT_EQ(tap.changed, !tap.from_database) << "what has a row is stored";
         EXPECT_EQ(calls_starting(tree.calls, "updatetreeitem " + h(node)), 1);
     }
-    EXPECT_EQ(count("equipment_type = 'kyv32'"), "32") << "no row is written";
+    // Rows 17 to 24 are not in the tree as stored, so the rule leaves them as they are.
+    EXPECT_EQ(count("equipment_type = 'kyv16' AND sys_alias3 = 'RS232' AND sys_group_no = 20"),
+              "24");
+    EXPECT_EQ(stored("sys_alias2", 20, 2), "kyv16@20_2");
+    EXPECT_EQ(stored("sys_alias1", 20, 2), "Studio");
+    EXPECT_EQ(read(20, 1).equipment_type, "kyv16") << "memory holds what is stored";
 }
 
 TEST_F(addnode_ok, ModifyEquipmentFrom16To32PortsAddsNoInput) {

@@ -235,47 +235,37 @@ TEST_F(WriteFailure, FailedCommitOfTheFirstStepOfAMoveChangesNothing) {
     expect_next_write_sends_only_itself(table_before);
 }
 
-// The later steps of a move fail on their own only where a commit can be refused for one kind
-// of statement: the move says that it left something behind, and memory agrees with the table.
-struct move_step {
-    const char* blocked;
-    const char* children_under_new_key;
-    const char* old_rows;
-};
+// The later steps of a move are refused on their own only where a commit can be refused for
+// one kind of statement: the move is stored whole or not at all, and memory agrees with the
+// table.
+class MoveStepFailure : public WriteFailure, public ::testing::WithParamInterface<const char*> {};
 
-void PrintTo(const move_step& s, std::ostream* os) {
-    *os << s.blocked << " refused";
-}
-
-class MoveStepFailure : public WriteFailure, public ::testing::WithParamInterface<move_step> {};
-
-TEST_P(MoveStepFailure, IsReported) {
+TEST_P(MoveStepFailure, StoresNothing) {
     if (current_backend() != backend::postgresql)
         GTEST_SKIP() << "a read lock refuses every commit alike";
-    const auto& c = GetParam();
     tap_data from = read(10, 3), to = from;
     to.group_no = 12;
     to.from_database = false;
-    block_commits(c.blocked);
-    EXPECT_EQ(db.movetap(from, to), -3);
+    const tap_data from_before = from;
+    block_commits(GetParam());
+    EXPECT_EQ(db.movetap(from, to), -1);
     release_commits();
     expect_no_open_transaction();
-    EXPECT_EQ(count("parent_kyv_qvr_group_no = 12"), c.children_under_new_key);
-    EXPECT_EQ(count("sys_group_no = 10 AND sys_tap_no = 3"), c.old_rows);
-    EXPECT_EQ(count("sys_group_no = 12 AND sys_tap_no = 3"), "1");
+    EXPECT_EQ(count("parent_kyv_qvr_group_no = 12"), "0");
+    EXPECT_EQ(count("sys_group_no = 10 AND sys_tap_no = 3"), "1");
+    EXPECT_EQ(count("sys_group_no = 12 AND sys_tap_no = 3"), "0");
+    EXPECT_EQ(from, from_before);
+    EXPECT_FALSE(to.from_database);
     pb::array<tap_data> children;
-    EXPECT_EQ(std::to_string(db.getchildrentap(12, 3, children)), c.children_under_new_key);
+    EXPECT_EQ(db.getchildrentap(12, 3, children), 0);
+    EXPECT_EQ(db.getchildrentap(10, 3, children), 32);
     tap_data old;
-    EXPECT_EQ(std::to_string(db.gettapdata(10, 3, old)), c.old_rows);
+    EXPECT_EQ(db.gettapdata(10, 3, old), 1);
     expect_next_write_sends_only_itself(table());
 }
 
-INSTANTIATE_TEST_SUITE_P(Move, MoveStepFailure,
-                         ::testing::Values(move_step{"UPDATE", "0", "0"},
-                                           move_step{"DELETE", "32", "1"}),
-                         [](const auto& param_info) {
-                             return std::string(param_info.param.blocked);
-                         });
+INSTANTIATE_TEST_SUITE_P(Move, MoveStepFailure, ::testing::Values("UPDATE", "DELETE"),
+                         [](const auto& param_info) { return std::string(param_info.param); });
 
 // Errors that the database reports while the update runs reach the caller as errors, with the
 // driver's text; a refusal without an error stays "not accepted".

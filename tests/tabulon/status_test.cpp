@@ -188,15 +188,17 @@ TEST_F(Status, NeighbourStepNeedsASelectorThatIsOn) {
     EXPECT_EQ(db.updateneighbourstatus(unknown, modified), 2) << "a null type does not stop it";
 }
 
-TEST_F(Status, AFailedNeighbourWriteIsLeftOut) {
+// Neighbours go OFF all together or not at all: one left ON would stay ON beside the input.
+TEST_F(Status, AFailedNeighbourWriteLeavesEveryNeighbourAsItWas) {
     // Another program switches (20,2) behind the row set: the write that expects ON is refused.
     net.sql().exec("UPDATE system_vmx SET sys_status = 'ATT' WHERE sys_group_no = 20 AND "
                    "sys_tap_no = 2");
     pb::array<tap_data> modified;
-    EXPECT_EQ(db.updateneighbourstatus(read(20, 1), modified), 1);
-    EXPECT_EQ(keys(modified, 1), (strings{"21,1 OFF"}));
+    EXPECT_EQ(db.updateneighbourstatus(read(20, 1), modified), 0);
+    EXPECT_EQ(modified.upperbound(), 0);
     EXPECT_EQ(stored("sys_status", 20, 2), "ATT");
-    EXPECT_EQ(stored("sys_status", 21, 1), "OFF");
+    EXPECT_EQ(stored("sys_status", 21, 1), "ON");
+    EXPECT_EQ(read(21, 1).status, "ON") << "memory shows what the table holds";
 }
 
 TEST_F(Status, UpTheTreeNeighboursThenTheParentAtEachLevel) {
@@ -219,13 +221,16 @@ TEST_F(Status, UpTheTreeFromUnderTheRootIsTheNeighbourStepOnly) {
     EXPECT_EQ(stored("sys_status", 0, 0), "none");
 }
 
-TEST_F(Status, UpTheTreeKeepsGoingPastAFailedWrite) {
+TEST_F(Status, UpTheTreeStoresNothingWhenAWriteFails) {
     net.sql().exec("UPDATE system_vmx SET sys_status = 'ATT' WHERE sys_group_no = 10 AND "
                    "sys_tap_no = 1");
     pb::array<tap_data> modified;
-    EXPECT_EQ(db.updatetotopstatus(read(20, 1), modified), 4);
-    EXPECT_EQ(keys(modified, 4), (strings{"20,2 OFF", "21,1 OFF", "10,2 OFF", "2,1 ON"}));
+    EXPECT_EQ(db.updatetotopstatus(read(20, 1), modified), 0);
+    EXPECT_EQ(modified.upperbound(), 0);
     EXPECT_EQ(stored("sys_status", 10, 1), "ATT");
+    EXPECT_EQ(stored("sys_status", 20, 2), "ON");
+    EXPECT_EQ(stored("sys_status", 10, 2), "ON");
+    EXPECT_EQ(read(10, 2).status, "ON") << "memory shows what the table holds";
 }
 
 TEST_F(Status, UpTheTreeEndsOnAStoredCycle) {

@@ -367,16 +367,26 @@ TEST_F(Writing, MoveOfARowChangedMeanwhileWritesNothing) {
     EXPECT_EQ(db.gettapdata(12, 3, none), 0) << "memory holds no new row either";
 }
 
-TEST_F(Writing, MoveThatLeavesAChildBehindSaysSo) {
+// The new row, the children and the old row go together: a child that cannot follow keeps
+// the whole move from being stored.
+TEST_F(Writing, MoveThatWouldLeaveAChildBehindStoresNothing) {
     // Another program re-parents one child after the row set read it.
     net.sql().exec("UPDATE system_vmx SET parent_kyv_qvr_group_no = 99 WHERE sys_group_no = 20 "
                    "AND sys_tap_no = 9");
     tap_data from = read(10, 3), to = from;
     to.group_no = 12;
     to.from_database = false;
-    EXPECT_EQ(db.movetap(from, to), -3);
-    EXPECT_EQ(count("parent_kyv_qvr_group_no = 12"), "31") << "what was done stays done";
-    EXPECT_EQ(count("sys_group_no = 12 AND sys_tap_no = 3"), "1");
+    const tap_data from_before = from;
+    EXPECT_EQ(db.movetap(from, to), -2);
+    EXPECT_EQ(count("parent_kyv_qvr_group_no = 12"), "0");
+    EXPECT_EQ(count("sys_group_no = 12 AND sys_tap_no = 3"), "0");
+    EXPECT_EQ(count("sys_group_no = 10 AND sys_tap_no = 3"), "1");
+    EXPECT_EQ(from, from_before);
+    EXPECT_FALSE(to.from_database);
+    tap_data gone;
+    EXPECT_EQ(db.gettapdata(12, 3, gone), 0) << "memory shows what the table holds";
+    pb::array<tap_data> children;
+    EXPECT_EQ(db.getchildrentap(10, 3, children), 32);
 }
 
 } // namespace
