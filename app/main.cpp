@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QWindow>
 
@@ -34,6 +36,16 @@ std::string default_ini_file() {
 bool is_set(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
+}
+
+// A file named on the command line is the one meant: running on the defaults in its place would
+// hide the mistake. Empty when it can be read.
+std::string unusable_ini_file(const std::string& path) {
+    const QString name = QString::fromStdString(path);
+    if (!QFileInfo::exists(name)) return "The INI file " + path + " does not exist.";
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return "The INI file " + path + " cannot be read.";
+    return {};
 }
 
 int usage() {
@@ -99,7 +111,7 @@ int print(database_session& session) {
     return 1;
 }
 
-int run_window(int argc, char** argv) {
+int run_window(int argc, char** argv, const std::string& ini_problem) {
     if (!is_set("QT_QPA_PLATFORM") && !is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY")) {
         std::fprintf(stderr, "tapmanager: no display to show the main window on (DISPLAY is not "
                              "set); 'tapmanager --print' prints the tree of inputs instead\n");
@@ -112,6 +124,10 @@ int run_window(int argc, char** argv) {
         pb::message_service* previous;
         ~restore() { pb::set_message_service(previous); }
     } restore_boxes{previous_boxes};
+    if (!ini_problem.empty()) {
+        pb::MessageBox("Tap manager", ini_problem, pb::icon::stopsign);
+        return 1;
+    }
 
     w_welcome welcome;
     pb::Open(welcome);
@@ -142,9 +158,12 @@ int main(int argc, char** argv) {
             ini = argv[i];
     }
     inifile = ini.value_or(default_ini_file());
+    const std::string ini_problem = ini ? unusable_ini_file(*ini) : std::string();
+    if (!ini_problem.empty()) std::fprintf(stderr, "tapmanager: %s\n", ini_problem.c_str());
     if (print_only) {
+        if (!ini_problem.empty()) return 1;
         database_session session;
         return print(session);
     }
-    return run_window(argc, argv);
+    return run_window(argc, argv, ini_problem);
 }

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <utility>
 
 namespace tapmanager {
@@ -31,6 +32,10 @@ template <class Window> void open_window(QWidget* parent) {
 void open_comport(QWidget* parent, int port) {
     w_comport w(parent);
     pb::OpenWithParm(w, port);
+    // An open line keeps the settings it opened with: it opens again with those just stored.
+    line_handle* line = port == 1 ? static_cast<line_handle*>(kyvport) : nrvxport;
+    if (std::trunc(message.DoubleParm) > 0 && line && line->is_opened() && line->close())
+        line->open();
 }
 
 // A menu item's click is an event: an object-model error stops it and is reported.

@@ -17,8 +17,12 @@ bool line_handle::open() {
     const std::optional<serial_settings> s = settings();
     if (!s) return false;
     comm_id = open_port(*s);
-    if (comm_id <= 0) message(cannot_open_);
-    return comm_id > 0;
+    if (comm_id <= 0) {
+        message(cannot_open_);
+        return false;
+    }
+    held_port_ = s->port;
+    return true;
 }
 
 bool line_handle::close() {
@@ -29,6 +33,7 @@ bool line_handle::close() {
     erreur = close_port(comm_id);
     if (erreur > 0) {
         comm_id = -1;
+        held_port_.clear();
         return true;
     }
     message(cannot_close_(erreur));

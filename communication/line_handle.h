@@ -17,6 +17,8 @@ class line_handle {
     bool open();
     bool close();
     bool is_opened() const;
+    // The port name that the open line was opened with; empty while it is closed.
+    const std::string& held_port() const { return held_port_; }
 
     pb::long_t comm_id = -1;
     pb::long_t erreur;
@@ -38,4 +40,5 @@ class line_handle {
 
     std::string cannot_open_;
     std::string (*cannot_close_)(pb::long_t erreur);
+    std::string held_port_;
 };

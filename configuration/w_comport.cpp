@@ -1,10 +1,13 @@
 #include "configuration/w_comport.h"
 
+#include "communication/globals.h"
 #include "platform/conversions.h"
 #include "platform/globals.h"
 #include "platform/messagebox.h"
 #include "platform/profile.h"
 #include "widgets/window_units.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <charconv>
@@ -33,6 +36,12 @@ bool beyond_16_bits(const std::string& text) {
     return error == std::errc::result_out_of_range ||
            value < std::numeric_limits<std::int16_t>::min() ||
            value > std::numeric_limits<std::int16_t>::max();
+}
+
+// The library takes a port name in any letter case.
+bool same_port(const std::string& a, const std::string& b) {
+    return !a.empty() && QString::fromStdString(a).trimmed().compare(
+                             QString::fromStdString(b).trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -186,7 +195,28 @@ void w_comport::sle_timeout_modified() {
     time_out_unfit.reset();
 }
 
+std::optional<std::string> w_comport::other_line_holding(const std::string& name) const {
+    struct line {
+        const line_handle* handle;
+        pb::long_t set_here; // the window's port number that sets this line
+        const char* name;
+    };
+    const line lines[] = {{kyvport, 1, "KYV"}, {nrvxport, 2, "NRV-7/9"}};
+    for (const auto& l : lines)
+        if (l.handle && l.set_here != ok_mode && same_port(l.handle->held_port(), name))
+            return l.name;
+    return std::nullopt;
+}
+
 void w_comport::cb_ok_clicked() {
+    // The library opens a port for one line at a time: this one could not open while another
+    // line of the program holds it.
+    if (const auto holder = other_line_holding(com_port)) {
+        pb::MessageBox("COM PORT CONFIGURATION", com_port + " is held by the " + *holder +
+                                                     " line of this program.\nChoose another "
+                                                     "port, or close that line first.");
+        return;
+    }
     const std::pair<const char*, std::string> keys[] = {
         {"COM_PORT", com_port},
         {"COM_PARITY", parity},

@@ -60,4 +60,7 @@ class w_comport : public pb::window {
     void confmode(const port& p);
     void selectioninit(pb::dropdownlist& list, const std::string& value);
     std::string shown_time_out() const;
+    // The name of the main program's open line, other than the one this window sets, that holds
+    // the port.
+    std::optional<std::string> other_line_holding(const std::string& name) const;
 };

@@ -35,6 +35,9 @@ long_t w_addnode::cb_ok_clicked() {
         return 0;
     }
 
+    // The local alias stands in for an empty name only in what OK writes: a window that stays
+    // open shows the name as the operator left it.
+    const bool unnamed = tapinfo.client_alias == "";
     long_t status = 0;
     switch (ok_mode) {
     case 1:
@@ -68,6 +71,9 @@ long_t w_addnode::cb_ok_clicked() {
     if (status > 0) {
         pb::main_window().tv_selectitem(itemtap);
         Close();
+    } else if (unnamed && tapinfo.client_alias != "") {
+        tapinfo.client_alias = "";
+        sle_alias_displayupdate();
     }
     return 0;
 }

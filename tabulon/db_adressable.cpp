@@ -54,6 +54,27 @@ std::size_t characters(const std::string& text) {
     return n;
 }
 
+// A column by the name of its field in the input editing window; one that no window shows keeps
+// the column's name.
+std::string field_name(int column, const std::string& column_name) {
+    switch (column) {
+    case col::sys_tech_detail:
+        return "Notes";
+    case col::sys_alias1:
+        return "Name";
+    case col::sys_alias3:
+        return "Control Type";
+    case col::sys_address:
+        return "Address";
+    case col::sys_status:
+        return "Status";
+    case col::equipment_type:
+        return "Equipment Type";
+    default:
+        return column_name;
+    }
+}
+
 } // namespace
 
 db_adressable::db_adressable() = default;
@@ -390,9 +411,10 @@ long_t db_adressable::refused_write(pb::datastore& ds, long_t row, const tap_dat
         const auto length = characters(*text);
         if (length <= static_cast<std::size_t>(def.length)) continue;
         pb::MessageBox("ModifyTapData",
-                       "The input is not written: the text for " + def.name + " has " +
-                           std::to_string(length) + " characters, the column holds at most " +
-                           std::to_string(def.length) + ".",
+                       "The input is not written: the text for " + field_name(column, def.name) +
+                           " has " + std::to_string(length) +
+                           " characters, the field holds at most " + std::to_string(def.length) +
+                           ".",
                        pb::icon::exclamation);
         return text_too_long;
     }

@@ -61,8 +61,11 @@ void dropdownlist::place(long_t x, long_t y, long_t width, long_t height) {
 
 void dropdownlist::showPopup() {
     QComboBox::showPopup();
-    if (auto* popup = view()->window(); popup != window() && drop_height_ > height())
+    if (auto* popup = view()->window(); popup != window() && drop_height_ > height()) {
         popup->resize(popup->width(), drop_height_ - height());
+        // Qt scrolled the current item into the taller view it opened with.
+        view()->scrollTo(view()->currentIndex());
+    }
 }
 
 void dropdownlist::keyPressEvent(QKeyEvent* event) {

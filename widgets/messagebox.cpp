@@ -1,10 +1,24 @@
 #include "widgets/messagebox.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace pb {
+
+namespace {
+
+// A box waits for the operator, so the pointer over it is the arrow whatever the program was
+// busy with when the box came; the pointer of before comes back with the answer.
+struct arrow_while_shown {
+    arrow_while_shown() { QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor)); }
+    ~arrow_while_shown() { QApplication::restoreOverrideCursor(); }
+    arrow_while_shown(const arrow_while_shown&) = delete;
+    arrow_while_shown& operator=(const arrow_while_shown&) = delete;
+};
+
+} // namespace
 
 int qt_message_service::show(const message_box& box) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
@@ -54,6 +68,7 @@ int qt_message_service::show(const message_box& box) {
         mb.addButton(b);
     auto def = static_cast<std::size_t>(box.default_button);
     if (def >= 1 && def <= order.size()) mb.setDefaultButton(order[def - 1]);
+    const arrow_while_shown arrow;
     auto pressed = static_cast<QMessageBox::StandardButton>(mb.exec());
     for (std::size_t i = 0; i < order.size(); ++i)
         if (order[i] == pressed) return static_cast<int>(i + 1);

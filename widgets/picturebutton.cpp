@@ -1,5 +1,6 @@
 #include "widgets/picturebutton.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace pb {
@@ -14,6 +15,14 @@ QSize picturebutton::sizeHint() const {
 void picturebutton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, picture_);
+}
+
+void picturebutton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace pb

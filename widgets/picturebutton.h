@@ -4,7 +4,7 @@
 #include <QPixmap>
 
 // A flat button that shows its picture at the picture's own size from its top left corner,
-// without text.
+// without text. Focused, it presses itself on Return and Enter as on the space bar.
 namespace pb {
 
 class picturebutton : public QAbstractButton {
@@ -16,6 +16,7 @@ class picturebutton : public QAbstractButton {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     QPixmap picture_;

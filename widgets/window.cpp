@@ -46,13 +46,16 @@ void window::set_cancel_button(QAbstractButton* button) {
 }
 
 void window::closeEvent(QCloseEvent* event) {
-    // The close box: a window with a control menu closes as Close does; one without keeps open.
+    // The close box: a window with a control menu closes as Close does. One without asks the
+    // window manager for no close box; where one shows all the same, it leaves as Esc does,
+    // through the cancel button, and without one it keeps the window open.
     if (closed_ || style_.controlmenu) {
         Close();
         event->accept();
-    } else {
-        event->ignore();
+        return;
     }
+    event->ignore();
+    if (cancel_) cancel_->click();
 }
 
 void window::paintEvent(QPaintEvent* event) {

@@ -20,7 +20,7 @@ enum class window_type { response, popup };
 struct window_style {
     window_type type = window_type::response;
     bool titlebar = true;
-    bool controlmenu = true; // the close box
+    bool controlmenu = true; // the close box; without it a close request is the cancel button
     // A window without a title bar may keep a 1-pixel frame inside its size; its controls
     // are placed inside the frame.
     bool border = false;

@@ -97,6 +97,32 @@ INSTANTIATE_TEST_SUITE_P(Points, Click,
                          ::testing::Values(QPoint(0, 0), QPoint(470, 470), QPoint(235, 235),
                                            QPoint(470, 0), QPoint(0, 470)));
 
+// The focused picture button presses itself on the keys that press a focused button.
+TEST_F(About, ReturnEnterAndSpaceOnTheFocusedPictureCloseTheWindow) {
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {"Return", Qt::Key_Return, Qt::NoModifier},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier},
+        {"space bar", Qt::Key_Space, Qt::NoModifier},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        w_about w;
+        bool focused = false, closed = false;
+        when_open(w, [&] {
+            focused = w.pb_about->hasFocus();
+            QTest::keyClick(w.pb_about, k.key, k.modifiers);
+            closed = w.is_closed();
+        });
+        pb::Open(w);
+        EXPECT_TRUE(focused) << "the window opens with the focus on the picture";
+        EXPECT_TRUE(closed);
+    }
+}
+
 TEST_F(About, IsAModalWindowWithoutTitleBar) {
     w_about w;
     bool modal = false;

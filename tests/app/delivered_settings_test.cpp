@@ -1,9 +1,14 @@
 #include "gui_fixture.h"
 
+#include "communication/kyv_dll.h"
+#include "communication/nrvx_dll.h"
+#include "communication/rs232_dll.h"
 #include "communication/serial_settings.h"
 #include "configuration/w_comport.h"
 #include "platform/globals.h"
+#include "tools/devicesim/pty.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -47,14 +52,16 @@ const port_case ports[] = {
 using DeliveredSettings = gui_fixture;
 
 // What the settings window shows for a port is what its line opens with, and the delivered
-// sections change nothing that a line opened with before they were delivered.
+// sections change nothing but the port that a line opened with before they were delivered.
 TEST_F(DeliveredSettings, WindowShowsWhatEachLineOpens) {
     write_ini(delivered_ini());
     for (const auto& c : ports) {
         SCOPED_TRACE(c.name);
         const settings line = of(serial_settings::read(ini, c.section));
-        EXPECT_EQ(line,
-                  of(serial_settings::read(folder.filePath("none.ini").toStdString(), c.section)));
+        settings before =
+            of(serial_settings::read(folder.filePath("none.ini").toStdString(), c.section));
+        before.port = line.port;
+        EXPECT_EQ(line, before);
         w_comport w;
         settings window{};
         std::vector<std::string> shown;
@@ -73,6 +80,28 @@ TEST_F(DeliveredSettings, WindowShowsWhatEachLineOpens) {
                              std::to_string(line.time_out)}));
     }
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The three lines can be open at once: each on a port of its own, here each a pseudo-terminal.
+TEST_F(DeliveredSettings, AllThreeLinesOpenAtOnce) {
+    write_ini(delivered_ini());
+    devicesim::Pty ptys[4];
+    for (int i = 0; i < 4; ++i)
+        setenv(("VAXEL9_COM" + std::to_string(i + 1)).c_str(), ptys[i].slavePath().c_str(), 1);
+    kyv_dll kyv;
+    nrvx_dll nrvx;
+    rs232_dll zunko;
+    kyv.filename = ini;
+    nrvx.filename = ini;
+    EXPECT_TRUE(kyv.open());
+    EXPECT_TRUE(nrvx.open());
+    EXPECT_TRUE(zunko.open());
+    for (line_handle* line : {static_cast<line_handle*>(&kyv), static_cast<line_handle*>(&nrvx),
+                              static_cast<line_handle*>(&zunko)})
+        if (line->is_opened()) line->close();
+    for (int i = 0; i < 4; ++i)
+        unsetenv(("VAXEL9_COM" + std::to_string(i + 1)).c_str());
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sys/wait.h>
 
 using namespace testing_support;
@@ -56,6 +57,9 @@ const unreadable unreadable_networks[] = {
     {"unknown data source", "nosuchsource", nullptr, "Data source name not found"},
     {"network table missing", nullptr, "system_vmx", "system_vmx"},
     {"code table missing", nullptr, "type_status", "type_status"},
+    // SQLite names the empty file that its driver made in place of the missing one, PostgreSQL
+    // the missing database.
+    {"database missing", "kyvnofile", nullptr, "absent"},
 };
 
 void make_unreadable(test_network& net, const unreadable& c) {
@@ -185,6 +189,29 @@ TEST(Tapmanager, RowsWithoutAKeyOfTheirOwnAreNamedAndNothingIsPrinted) {
     EXPECT_EQ(r.output.find("inputs"), std::string::npos) << "no tree is printed";
 }
 
+// A database file that is not where its data source says is named, whether the driver refused to
+// make one (NoCreat) or made an empty one in its place.
+TEST(Tapmanager, MissingDatabaseFileIsNamed) {
+    if (current_backend() != backend::sqlite) GTEST_SKIP() << "a file of the SQLite driver";
+    const struct {
+        const char* source;
+        const char* said;
+    } cases[] = {
+        {"kyvdown", "/missing/network.db of data source kyvdown is missing."},
+        {"kyvnofile", "/absent.db of data source kyvnofile is empty: it was missing when the "
+                      "driver opened it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        test_network net;
+        pb::SetProfileString(net.ini_path(), "Database", "Database", c.source);
+        auto r = run("--print '" + net.ini_path() + "'");
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.output.find("The database file "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+    }
+}
+
 TEST(Tapmanager, OptionMayFollowTheIniFile) {
     test_network net;
     auto r = run("'" + net.ini_path() + "' --print");
@@ -208,6 +235,33 @@ TEST(Tapmanager, WindowWithoutADisplaySaysSoAndFails) {
     EXPECT_EQ(r.status, 1) << r.output;
     EXPECT_NE(r.output.find("no display to show the main window on"), std::string::npos)
         << r.output;
+}
+
+// An INI file named on the command line is the one meant: one that is missing or cannot be read
+// is said, and the program stops instead of running on the defaults.
+TEST(Tapmanager, NamedIniFileThatCannotBeReadIsSaidAndStops) {
+    test_network net;
+    const struct {
+        const char* name;
+        std::string path;
+        const char* said;
+    } cases[] = {
+        {"missing", net.ini_path() + ".moved", "does not exist"},
+        {"a folder", std::filesystem::path(net.ini_path()).parent_path().string(),
+         "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string said = "The INI file " + c.path + " " + c.said + ".";
+        auto printed = run("--print '" + c.path + "'");
+        EXPECT_EQ(printed.status, 1) << printed.output;
+        EXPECT_NE(printed.output.find(said), std::string::npos) << printed.output;
+        EXPECT_EQ(printed.output.find("network database"), std::string::npos) << printed.output;
+        auto shown = run_on_display(c.path, "Tap manager");
+        EXPECT_EQ(shown.status, 1) << shown.output;
+        EXPECT_NE(shown.output.find("box shown"), std::string::npos) << shown.output;
+        EXPECT_NE(shown.output.find(said), std::string::npos) << shown.output;
+    }
 }
 
 TEST(Tapmanager, WindowWithAnUnreadableNetworkShowsTheErrorAndFails) {

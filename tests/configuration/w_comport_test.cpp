@@ -394,19 +394,24 @@ TEST_F(Comport, EnterOnAListConfirms) {
     EXPECT_EQ(written_value(ini_text(), "COM_PORT"), "COM2");
 }
 
-TEST_F(Comport, HasNoCloseBox) {
+// It asks for no close box; a close box that a window manager shows all the same is Cancel.
+TEST_F(Comport, HasNoCloseBoxAndACloseRequestCancels) {
+    write_ini("[KYV]\nCOM_PORT=COM2\n");
+    const auto before = ini_text();
     w_comport w;
-    bool closed = true;
+    bool closed = false;
     when_open(w, [&] {
+        w.ddlb_comport->SelectItem(3);
+        emit w.ddlb_comport->activated(2);
         w.close();
         closed = w.is_closed();
-        w.cb_cancel->click();
     });
     pb::OpenWithParm(w, 1);
-    EXPECT_FALSE(closed);
+    EXPECT_TRUE(closed);
     EXPECT_FALSE(w.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(w.windowFlags() & Qt::WindowSystemMenuHint);
     EXPECT_EQ(message.DoubleParm, -1);
+    EXPECT_EQ(ini_text(), before) << "nothing is written";
 }
 
 TEST(ComportLayout, ControlsStandWhereTheirUnitsSay) {

@@ -150,6 +150,36 @@ TEST_F(addnode_ok, ThePlacementRuleRefusesTheRecord) {
     }
 }
 
+// A refused OK names the field as the window does, and leaves an empty name empty: the local
+// alias stands in for it only in what a successful OK writes.
+TEST_F(addnode_ok, ARefusedOkLeavesAnEmptyNameAsTyped) {
+    const struct {
+        const char* name;
+        double parm;
+    } cases[] = {{"add input", 401}, {"modify input", 403}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w_addnode& w = open(c.parm, 30, 1);
+        if (c.parm == 401) type_into(*w.sle_tap, "2");
+        type_into(*w.sle_alias, "");
+        type_into(*w.mle_notes, std::string(81, 'n'));
+        ok(w);
+        EXPECT_FALSE(w.is_closed());
+        const auto shown = boxes();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown[0], "ModifyTapData: The input is not written: the text for Notes has 81 "
+                            "characters, the field holds at most 80.");
+        EXPECT_EQ(w.sle_alias->Text(), "");
+        EXPECT_EQ(w.tapinfo.client_alias, "");
+
+        type_into(*w.mle_notes, "short");
+        ok(w);
+        EXPECT_TRUE(w.is_closed());
+        EXPECT_EQ(stored("sys_alias1", w.tapinfo.group_no.value(), w.tapinfo.tap_no.value()),
+                  w.tapinfo.local_alias);
+    }
+}
+
 TEST_F(addnode_ok, DeleteAsksTheMainWindow) {
     struct {
         const char* name;

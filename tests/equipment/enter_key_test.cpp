@@ -6,6 +6,7 @@
 #include "equipment/w_addnode.h"
 #include "equipment/w_config_kyv.h"
 #include "equipment/w_deletenode.h"
+#include "platform/conversions.h"
 #include "platform/globals.h"
 
 #include <QAbstractItemView>
@@ -43,7 +44,12 @@ void PrintTo(const enter_case& c, std::ostream* os) {
     *os << c.name;
 }
 
-class EnterKey : public enter_key_test, public ::testing::WithParamInterface<enter_case> {};
+class EnterKey : public enter_key_test, public ::testing::WithParamInterface<enter_case> {
+  protected:
+    // The focus moved to the case's control, the key pressed there: what it clicked and
+    // whether the window closed.
+    void press_in(Qt::Key key, Qt::KeyboardModifiers modifiers);
+};
 
 // Moves the focus as the operator would; false when the control never gets it.
 bool give_focus(QWidget* control, reach how) {
@@ -61,7 +67,7 @@ bool give_focus(QWidget* control, reach how) {
     return control->hasFocus();
 }
 
-TEST_P(EnterKey, PressesTheDefaultButtonWhateverControlHasTheFocus) {
+void EnterKey::press_in(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     const auto& c = GetParam();
     pb::window& w = make(c.window, c.g, c.t);
     bool ran = false, closed = false, notes = false;
@@ -74,7 +80,7 @@ TEST_P(EnterKey, PressesTheDefaultButtonWhateverControlHasTheFocus) {
         QWidget* control = c.control(w);
         ASSERT_NE(control, nullptr);
         ASSERT_TRUE(give_focus(control, c.how)) << "the control never had the focus";
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
         closed = w.is_closed();
         if (auto* edit = qobject_cast<QPlainTextEdit*>(control)) {
             notes = true;
@@ -92,6 +98,15 @@ TEST_P(EnterKey, PressesTheDefaultButtonWhateverControlHasTheFocus) {
     if (notes) {
         EXPECT_TRUE(typed_notes.contains('\n')) << "the notes take Enter as a line break";
     }
+}
+
+TEST_P(EnterKey, PressesTheDefaultButtonWhateverControlHasTheFocus) {
+    press_in(Qt::Key_Return, Qt::NoModifier);
+}
+
+// The Enter key of the keypad does what Return does.
+TEST_P(EnterKey, KeypadEnterDoesAsReturn) {
+    press_in(Qt::Key_Enter, Qt::KeypadModifier);
 }
 
 QWidget* opening_focus(pb::window&) {
@@ -184,5 +199,81 @@ TEST_F(enter_key_test, EnterInAnOpenListPicksTheItemAndLeavesTheWindowOpen) {
     EXPECT_FALSE(closed);
     EXPECT_EQ(pressed, strings{});
 }
+
+struct open_list_case {
+    const char* name;
+    pb::dropdownlist* w_comport::*list;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* current; // the item the list opens at
+    const char* picked;  // the next one, which Down and then the key pick
+    std::string (*stored)(const w_comport&);
+};
+
+void PrintTo(const open_list_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EnterInAnOpenList : public enter_key_test,
+                          public ::testing::WithParamInterface<open_list_case> {};
+
+// The open list shows its current item, Down moves on from it, and Enter, on the keyboard or the
+// keypad, picks the item there: the list closes and the window stays open.
+TEST_P(EnterInAnOpenList, DownAndEnterPickTheItemAfterTheCurrentOne) {
+    const auto& c = GetParam();
+    auto& w = as<w_comport>(make(window_kind::comport, 0, 0));
+    pb::dropdownlist* list = w.*c.list;
+    std::string opened_at, picked, stored;
+    bool in_sight = false, closed = true;
+    auto act = [&] {
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        list->setFocus(Qt::TabFocusReason);
+        list->showPopup();
+        QAbstractItemView* items = list->view();
+        ASSERT_TRUE(items->isVisible());
+        opened_at = items->currentIndex().data().toString().toStdString();
+        in_sight = items->viewport()->rect().contains(items->visualRect(items->currentIndex()));
+        QTest::keyClick(items, Qt::Key_Down);
+        QTest::keyClick(items, c.key, c.modifiers);
+        EXPECT_FALSE(items->isVisible());
+        picked = list->Text();
+        stored = c.stored(w);
+        closed = w.is_closed();
+    };
+    QTimer::singleShot(0, &w, [&] {
+        act();
+        if (!w.is_closed()) w.Close();
+    });
+    pb::OpenWithParm(w, 1);
+    EXPECT_EQ(opened_at, c.current);
+    EXPECT_TRUE(in_sight) << "the current item is out of sight in the open list";
+    EXPECT_EQ(picked, c.picked);
+    EXPECT_EQ(stored, c.picked);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(pressed, strings{});
+}
+
+std::string stored_port(const w_comport& w) {
+    return w.com_port;
+}
+
+std::string stored_rate(const w_comport& w) {
+    return pb::String(w.baud_rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, EnterInAnOpenList,
+    ::testing::Values(open_list_case{"PortReturn", &w_comport::ddlb_comport, Qt::Key_Return,
+                                     Qt::NoModifier, "COM1", "COM2", stored_port},
+                      open_list_case{"PortKeypadEnter", &w_comport::ddlb_comport, Qt::Key_Enter,
+                                     Qt::KeypadModifier, "COM1", "COM2", stored_port},
+                      // 19200 lies below the items that the open list has room for.
+                      open_list_case{"BaudRateReturn", &w_comport::ddlb_baudrate, Qt::Key_Return,
+                                     Qt::NoModifier, "19200", "38400", stored_rate},
+                      open_list_case{"BaudRateKeypadEnter", &w_comport::ddlb_baudrate,
+                                     Qt::Key_Enter, Qt::KeypadModifier, "19200", "38400",
+                                     stored_rate}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

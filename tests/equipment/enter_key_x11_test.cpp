@@ -36,8 +36,9 @@ struct x_case {
     double parm;
     long g, t;
     pb::dropdownlist* (*list)(pb::window&);
-    const char* move;   // the key that moves to another item in the open list
-    const char* picked; // the item it moves to
+    const char* move;             // the key that moves to another item in the open list
+    const char* picked;           // the item it moves to
+    const char* enter = "Return"; // or the keypad's Enter, "KP_Enter"
 };
 
 void PrintTo(const x_case& c, std::ostream* os) {
@@ -95,7 +96,7 @@ TEST_P(EnterOnAList, ClosesTheWindowAsOk) {
     run(w, c.parm, [&] {
         focused = list->hasFocus();
         list_text = list->Text();
-        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(press(c.enter));
         EXPECT_TRUE(QTest::qWaitFor([&] { return w.is_closed(); }, limit_ms));
     });
     EXPECT_TRUE(focused) << "the window opens with the focus on the list";
@@ -118,13 +119,13 @@ TEST_P(EnterOnAList, PicksTheItemInTheOpenListFirst) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return list->view()->isVisible(); }, limit_ms))
             << "the list never opened";
         ASSERT_TRUE(press(c.move));
-        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(press(c.enter));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !list->view()->isVisible(); }, limit_ms))
             << "the list never closed";
         list_text = list->Text();
         open_after_pick = !w.is_closed();
         EXPECT_EQ(pressed, strings{});
-        ASSERT_TRUE(press("Return"));
+        ASSERT_TRUE(press(c.enter));
         EXPECT_TRUE(QTest::qWaitFor([&] { return w.is_closed(); }, limit_ms));
     });
     EXPECT_EQ(list_text, c.picked);
@@ -136,15 +137,19 @@ TEST_P(EnterOnAList, PicksTheItemInTheOpenListFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, EnterOnAList,
-    ::testing::Values(x_case{"SerialPortSettings", window_kind::comport, 1, 0, 0,
-                             [](pb::window& w) { return as<w_comport>(w).ddlb_comport; }, "Down",
-                             "COM2"},
-                      x_case{"ChangeStatus", window_kind::addnode, 405, 20, 1,
-                             [](pb::window& w) { return as<w_addnode>(w).ddlb_status; }, "Up",
-                             "ON"},
-                      x_case{"SelectorConfiguration", window_kind::config_kyv, 0, 0, 0,
-                             [](pb::window& w) { return as<w_config_kyv>(w).ddlb_operationmode; },
-                             "Down", "FSK Control & Manual"}),
+    ::testing::Values(
+        x_case{"SerialPortSettings", window_kind::comport, 1, 0, 0,
+               [](pb::window& w) { return as<w_comport>(w).ddlb_comport; }, "Down", "COM2"},
+        x_case{"ChangeStatus", window_kind::addnode, 405, 20, 1,
+               [](pb::window& w) { return as<w_addnode>(w).ddlb_status; }, "Up", "ON"},
+        x_case{"SelectorConfiguration", window_kind::config_kyv, 0, 0, 0,
+               [](pb::window& w) { return as<w_config_kyv>(w).ddlb_operationmode; }, "Down",
+               "FSK Control & Manual"},
+        x_case{"SerialPortSettingsKeypadEnter", window_kind::comport, 1, 0, 0,
+               [](pb::window& w) { return as<w_comport>(w).ddlb_comport; }, "Down", "COM2",
+               "KP_Enter"},
+        x_case{"ChangeStatusKeypadEnter", window_kind::addnode, 405, 20, 1,
+               [](pb::window& w) { return as<w_addnode>(w).ddlb_status; }, "Up", "ON", "KP_Enter"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace

@@ -134,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(Buttons, Keys,
 struct close_box_case {
     const char* name;
     bool controlmenu;
+    bool has_cancel;
     bool closes;
+    double answer;
 };
 
 void PrintTo(const close_box_case& c, std::ostream* os) {
@@ -143,9 +145,11 @@ void PrintTo(const close_box_case& c, std::ostream* os) {
 
 class CloseBox : public WindowLayer, public ::testing::WithParamInterface<close_box_case> {};
 
-TEST_P(CloseBox, ClosesOnlyAWindowWithAControlMenu) {
+// A window manager may show a close box on a window that asks for none: it leaves as Esc does.
+TEST_P(CloseBox, ClosesAWindowWithAControlMenuAndIsTheCancelButtonOfOneWithout) {
     const auto& c = GetParam();
     test_window w({pb::window_type::response, true, c.controlmenu});
+    if (c.has_cancel) w.set_cancel_button(w.cancel);
     bool closed = false;
     when_open(w, [&] {
         w.close();
@@ -153,14 +157,17 @@ TEST_P(CloseBox, ClosesOnlyAWindowWithAControlMenu) {
     });
     pb::OpenWithParm(w, 3);
     EXPECT_EQ(closed, c.closes);
-    EXPECT_EQ(message.DoubleParm, 3);
+    EXPECT_EQ(message.DoubleParm, c.answer);
     EXPECT_EQ(static_cast<bool>(w.windowFlags() & Qt::WindowCloseButtonHint), c.controlmenu);
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, CloseBox,
-                         ::testing::Values(close_box_case{"WithControlMenu", true, true},
-                                           close_box_case{"WithoutControlMenu", false, false}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Windows, CloseBox,
+    ::testing::Values(close_box_case{"WithControlMenu", true, false, true, 3},
+                      close_box_case{"WithControlMenuAndCancelButton", true, true, true, 3},
+                      close_box_case{"WithoutControlMenu", false, false, false, 3},
+                      close_box_case{"WithoutControlMenuWithCancelButton", false, true, true, -1}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(WindowLayer, PostedEventsRunAfterTheCurrentChainInPostingOrder) {
     test_window w;

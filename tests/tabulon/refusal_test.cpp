@@ -31,20 +31,28 @@ class Refusal : public OpenNetwork {
     }
 };
 
-// One text field of a record, with the column that holds it and the column's length.
+// One text field of a record, with the column that holds it, the column's length and the name
+// that the refusal gives it: the field's in the editing window, else the column's.
 struct text_field {
     const char* column;
     pb::nstring tap_data::*field;
     std::size_t length;
+    const char* named;
 };
 
 const text_field text_fields[] = {
-    {"sys_tech_detail", &tap_data::tech_detail, 80},   {"sys_alias1", &tap_data::client_alias, 80},
-    {"sys_alias2", &tap_data::local_alias, 80},        {"sys_alias3", &tap_data::control, 80},
-    {"sys_address", &tap_data::address, 120},          {"sys_status", &tap_data::status, 10},
-    {"equipment_type", &tap_data::equipment_type, 10}, {"couleur", &tap_data::couleur, 30},
-    {"base_status", &tap_data::base_status, 10},       {"user_field1", &tap_data::user_field1, 120},
-    {"user_field2", &tap_data::user_field2, 120},      {"user_field3", &tap_data::user_field3, 120},
+    {"sys_tech_detail", &tap_data::tech_detail, 80, "Notes"},
+    {"sys_alias1", &tap_data::client_alias, 80, "Name"},
+    {"sys_alias2", &tap_data::local_alias, 80, "sys_alias2"},
+    {"sys_alias3", &tap_data::control, 80, "Control Type"},
+    {"sys_address", &tap_data::address, 120, "Address"},
+    {"sys_status", &tap_data::status, 10, "Status"},
+    {"equipment_type", &tap_data::equipment_type, 10, "Equipment Type"},
+    {"couleur", &tap_data::couleur, 30, "couleur"},
+    {"base_status", &tap_data::base_status, 10, "base_status"},
+    {"user_field1", &tap_data::user_field1, 120, "user_field1"},
+    {"user_field2", &tap_data::user_field2, 120, "user_field2"},
+    {"user_field3", &tap_data::user_field3, 120, "user_field3"},
 };
 
 // Counted in characters, as the database counts them: a text of multi-byte characters that fits
@@ -62,7 +70,11 @@ TEST_F(Refusal, TextLongerThanItsColumn) {
             tap.*f.field = std::string(f.length + 1, 'x');
             tap.changed = true;
             const long r = insert ? db.inserttap(tap) : db.settap(tap);
-            expect_refused(r, db_adressable::text_too_long, f.column, table_before, memory_before);
+            expect_refused(
+                r, db_adressable::text_too_long,
+                std::string("the text for ") + f.named + " has " + std::to_string(f.length + 1) +
+                    " characters, the field holds at most " + std::to_string(f.length) + ".",
+                table_before, memory_before);
             EXPECT_TRUE(tap.changed);
 
             net.messages.shown.clear();
