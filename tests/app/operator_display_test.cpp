@@ -1,11 +1,14 @@
 #include "about/w_about.h"
+#include "app/equipment_menu.h"
 #include "app/w_main_frame.h"
+#include "communication/globals.h"
 #include "configuration/w_comport.h"
 #include "configuration/w_externalsync.h"
 #include "equipment/w_addnode.h"
 #include "platform/globals.h"
 #include "tabulon/globals.h"
 #include "test_network.h"
+#include "tools/devicesim/device_simulator.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -18,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -46,6 +52,10 @@ void click_on(const QWidget* control, QPoint at = {-1, -1}) {
 
 void keys(const QStringList& names) {
     xdo(QStringList{"key", "--delay", "50"} + names);
+}
+
+void type(const QString& text) {
+    xdo({"type", "--delay", "50", text});
 }
 
 QImage on_screen(const QWidget* w) {
@@ -161,6 +171,73 @@ INSTANTIATE_TEST_SUITE_P(
                       rename_case{"ByClickingElsewhere", leaving::click_elsewhere},
                       rename_case{"ByEnterOnTheDefaultButton", leaving::enter}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A selector input stored ATT by another program, which its type does not offer, renamed on
+// the display through Modify Input while FSK mode commands a simulated control unit: the name is
+// stored, the status stays, and nothing reaches the equipment.
+TEST_F(OperatorDisplay, ARenameSendsNothing) {
+    devicesim::DeviceSimulator device({});
+    device.start();
+    ASSERT_EQ(setenv("VAXEL9_COM1", device.slavePath().c_str(), 1), 0);
+    net.sql().exec(
+        "UPDATE system_vmx SET sys_status = 'ATT' WHERE sys_group_no = 10 AND sys_tap_no = 2");
+    frame.reset();
+    db.closedatabase();
+    ASSERT_EQ(db.opendatabase(), 1);
+    frame = std::make_unique<tapmanager::w_main_frame>();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+
+    nrvx_dll nrvx;
+    nrvx.filename = testing_support::scratch_dir() + "/rename_lines.ini";
+    std::ofstream(nrvx.filename) << "[NRV-7/9]\nCOM_PORT=COM1\nCOM_TIME_OUT=500\n";
+    nrvx_dll* const saved_nrvxport = nrvxport;
+    const bool saved_fsk_mode = fsk_mode_active;
+    nrvxport = &nrvx;
+    fsk_mode_active = true;
+    EXPECT_TRUE(nrvx.open());
+
+    frame->tv_selectitem(frame->tv_finditem(10, 2));
+    ASSERT_EQ(applicationcurrenttap.status, "ATT");
+    QTimer::singleShot(0, frame.get(), [] {
+        auto* w = dynamic_cast<w_addnode*>(QApplication::activeModalWidget());
+        if (!w) {
+            ADD_FAILURE() << "no editing window";
+            return;
+        }
+        when_shown(*w, [w] {
+            EXPECT_EQ(w->ddlb_status->Text(), "ATT");
+            click_on(w->sle_alias);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w->sle_alias->hasFocus(); }, limit_ms));
+            keys({"End"});
+            type(QStringLiteral(" east"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w->sle_alias->Text() == "kyv16@10_2 east"; },
+                                        limit_ms));
+            keys({"Return"});
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w->is_closed(); }, limit_ms));
+        });
+    });
+    tapmanager::open_addnode(*frame, 3);
+    EXPECT_EQ(stored_name(10, 2), "kyv16@10_2 east");
+    EXPECT_EQ(net.sql().value(
+                  "SELECT sys_status FROM system_vmx WHERE sys_group_no = 10 AND sys_tap_no = 2"),
+              "ATT");
+
+    // One command sent here arrives alone: the window sent none before it.
+    tap_data last;
+    ASSERT_EQ(db.gettapdata(11, 3, last), 1);
+    EXPECT_TRUE(nrvx.set_tap(last));
+    EXPECT_TRUE(device.waitForReceived(1, std::chrono::milliseconds(limit_ms)));
+    const auto commands = device.commands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].grp, 11);
+    EXPECT_EQ(commands[0].tap, 3);
+
+    nrvx.close();
+    nrvxport = saved_nrvxport;
+    fsk_mode_active = saved_fsk_mode;
+    unsetenv("VAXEL9_COM1");
+}
 
 // How far what the about window shows is from its picture inside a black 1-pixel frame: the
 // frame's pixels that are not black and the picture's that differ; -1 for a wrong size.
