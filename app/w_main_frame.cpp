@@ -4,7 +4,9 @@
 #include "app/w_main_frame_network.h"
 
 #include "communication/cmd_transmit.h"
+#include "communication/globals.h"
 #include "platform/globals.h"
+#include "platform/messagebox.h"
 #include "platform/runtime_error.h"
 #include "tabulon/globals.h"
 #include "widgets/window_units.h"
@@ -78,13 +80,39 @@ w_main_frame::~w_main_frame() {
         delete_item(tv_treeview->topLevelItem(0));
 }
 
+namespace {
+
+// The line that cmd_transmit takes for the input: none where no active mode commands it.
+const tap_line* line_for(const tap_data& tap) {
+    auto& db = pb::deref(gestion_base, "gestion_base");
+    if (fsk_mode_active && pb::is_true(db.is_fsk(tap))) return &pb::deref(nrvxport, "nrvxport");
+    if (serialport_mode_active && pb::is_true(db.is_rs232(tap)))
+        return &pb::deref(kyvport, "kyvport");
+    return nullptr;
+}
+
+} // namespace
+
 void w_main_frame::send_switch_commands() {
     std::vector<tap_data> pending;
     pending.swap(switched);
     std::stable_partition(pending.begin(), pending.end(),
                           [](const tap_data& t) { return t.status != pb::nstring("ON"); });
+    // A line that its mode needs but that is closed would take the change without a word.
+    std::vector<const tap_line*> closed;
     for (const auto& tap : pending)
-        pb::run_event("cmd_transmit", [&] { cmd_transmit(tap); });
+        pb::run_event("cmd_transmit", [&] {
+            const tap_line* line = line_for(tap);
+            if (!line || line->is_opened()) {
+                cmd_transmit(tap);
+                return;
+            }
+            if (std::find(closed.begin(), closed.end(), line) == closed.end())
+                closed.push_back(line);
+        });
+    for (const tap_line* line : closed)
+        pb::MessageBox(line->messagetitle, "The status change is stored but not sent:\n"
+                                           "the line is not opened");
 }
 
 // Each input is shown once, under the first parent that reaches it, and the inputs that the

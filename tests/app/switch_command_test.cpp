@@ -256,4 +256,60 @@ TEST_F(SwitchCommand, AnInputAddedOverOneTheTreeHoldsSwitchesNothing) {
     EXPECT_TRUE(commands_before_a_last_one(device, 0).empty());
 }
 
+// With its mode ticked and its line closed, a status change is stored and shown, and the
+// operator learns that it was not sent.
+TEST_F(SwitchCommand, AChangeThatNoOpenLineTakesIsToldStoredAndNotSent) {
+    kyv_dll kyv;
+    kyv_dll* const saved_kyvport = kyvport;
+    kyvport = &kyv;
+    struct {
+        const char* name;
+        std::function<void()> close_the_line;
+        bool serial_mode;
+        long g, t, neighbour; // the input switched ON, and the port it switches OFF
+        const char* title;
+    } const cases[] = {
+        {"FSK mode, the line closed from the menu",
+         [this] {
+             startDevice({});
+             ASSERT_TRUE(nrvx.open());
+             ASSERT_TRUE(nrvx.close());
+         },
+         false, 10, 2, 1, "NRV7/9 serial port"},
+        {"FSK mode, the line's open failed",
+         [this] {
+             pointPortAt("COM1", "/nonexistent/tty");
+             ASSERT_FALSE(nrvx.open());
+         },
+         false, 10, 3, 2, "NRV7/9 serial port"},
+        {"serial port mode, the KYV line never opened", [] {}, true, 20, 6, 5, "KYV serial port"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fsk_mode_active = !c.serial_mode;
+        serialport_mode_active = c.serial_mode;
+        c.close_the_line();
+        ASSERT_FALSE(nrvx.is_opened());
+        net.messages.shown.clear();
+        frame->tv_selectitem(frame->tv_finditem(c.g, c.t));
+        edit_and_ok(*frame, 5, choose_on);
+        std::vector<std::string> boxes;
+        for (const auto& box : net.messages.shown)
+            boxes.push_back(box.title + ": " + box.text);
+        EXPECT_EQ(boxes, std::vector<std::string>{std::string(c.title) +
+                                                  ": The status change is stored but not sent:\n"
+                                                  "the line is not opened"});
+        tabulon::tap_data shown;
+        frame->tv_gettapdata(frame->tv_finditem(c.g, c.t), shown);
+        EXPECT_EQ(shown.status, "ON");
+        auto stored = [&](long t) {
+            return net.sql().value("SELECT sys_status FROM system_vmx WHERE sys_group_no = " +
+                                   std::to_string(c.g) + " AND sys_tap_no = " + std::to_string(t));
+        };
+        EXPECT_EQ(stored(c.t), "ON");
+        EXPECT_EQ(stored(c.neighbour), "OFF");
+    }
+    kyvport = saved_kyvport;
+}
+
 } // namespace
