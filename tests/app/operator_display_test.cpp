@@ -4,6 +4,7 @@
 #include "communication/globals.h"
 #include "configuration/w_comport.h"
 #include "configuration/w_externalsync.h"
+#include "deep_chain.h"
 #include "equipment/w_addnode.h"
 #include "platform/globals.h"
 #include "tabulon/globals.h"
@@ -18,6 +19,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -79,6 +82,8 @@ void when_shown(pb::window& w, const std::function<void()>& act) {
 
 class OperatorDisplay : public ::testing::Test {
   protected:
+    explicit OperatorDisplay(const std::optional<std::string>& data = std::nullopt) : net(data) {}
+
     void SetUp() override {
         ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
         gestion_base = &db;
@@ -237,6 +242,53 @@ TEST_F(OperatorDisplay, ARenameSendsNothing) {
     nrvxport = saved_nrvxport;
     fsk_mode_active = saved_fsk_mode;
     unsetenv("VAXEL9_COM1");
+}
+
+// A chain of inputs deeper than the items nest, in the main window at its default size.
+class DeepChainOnTheDisplay : public OperatorDisplay {
+  protected:
+    DeepChainOnTheDisplay() : OperatorDisplay(chain_network(40)) {}
+};
+
+// Pixels of the area that differ from the colour just right of it, as read from the screen.
+int ink_in(const QWidget* w, const QRect& area) {
+    const QImage shown = on_screen(w);
+    const QPoint paper_at(area.right() + 6, area.center().y());
+    if (!shown.rect().contains(area) || !shown.rect().contains(paper_at)) return -1;
+    const QRgb paper = shown.pixel(paper_at);
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ink += shown.pixel(x, y) != paper;
+    return ink;
+}
+
+// Selected at any depth, a name is painted whole inside the view, where a person reads it.
+TEST_F(DeepChainOnTheDisplay, DeepNamesReadOnTheScreen) {
+    EXPECT_EQ(frame->size(), QSize(800, 600));
+    QTreeWidget& view = *frame->tv_treeview;
+    for (long depth : {16L, 32L, 40L}) {
+        SCOPED_TRACE(depth);
+        frame->tv_selectitem(frame->tv_finditem(depth, 1));
+        const QModelIndex at = view.currentIndex().siblingAtColumn(0);
+        const QString name = at.data().toString();
+        EXPECT_EQ(name.endsWith(QStringLiteral("c%1").arg(depth)), true) << name.toStdString();
+        const QRect cell = view.visualRect(at);
+        const int text = view.fontMetrics().horizontalAdvance(name);
+        ASSERT_GE(cell.width(), text + 12) << "the name column's room";
+        const QRect area(cell.left(), cell.top(), text + 6, cell.height());
+        ASSERT_TRUE(view.viewport()->rect().contains(area))
+            << "the name lies out of sight, from " << area.left();
+        // The screen shows the name once the view has painted it.
+        int ink = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                ink = ink_in(view.viewport(), area);
+                return ink > 20;
+            },
+            limit_ms))
+            << "ink " << ink;
+    }
 }
 
 // How far what the about window shows is from its picture inside a black 1-pixel frame: the
