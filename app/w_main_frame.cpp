@@ -4,12 +4,17 @@
 #include "app/w_main_frame_network.h"
 
 #include "communication/cmd_transmit.h"
+#include "communication/globals.h"
 #include "platform/globals.h"
+#include "platform/messagebox.h"
 #include "platform/runtime_error.h"
 #include "tabulon/globals.h"
 #include "widgets/window_units.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -46,7 +51,11 @@ w_main_frame::w_main_frame(QWidget* parent) : QMainWindow(parent), tv_treeview(n
     tv_treeview->header()->setStretchLastSection(false);
     // Fixed widths: fitting the columns to their contents reads every row of a large network.
     tv_treeview->header()->setDefaultSectionSize(80);
-    tv_treeview->header()->setSectionResizeMode(name_column, QHeaderView::Stretch);
+    tv_treeview->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tv_treeview->viewport()->installEventFilter(this);
+    connect(tv_treeview->header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != name_column) fit_name_column();
+    });
     setCentralWidget(tv_treeview);
     resize(800, 600);
 
@@ -74,17 +83,45 @@ w_main_frame::~w_main_frame() {
     if (::w_main_frame == this) ::w_main_frame = nullptr;
     // The tree is destroyed after this object's own members: it must not call back.
     QObject::disconnect(tv_treeview, nullptr, this, nullptr);
+    QObject::disconnect(tv_treeview->header(), nullptr, this, nullptr);
+    tv_treeview->viewport()->removeEventFilter(this);
     while (tv_treeview->topLevelItemCount() > 0)
         delete_item(tv_treeview->topLevelItem(0));
 }
+
+namespace {
+
+// The line that cmd_transmit takes for the input: none where no active mode commands it.
+const tap_line* line_for(const tap_data& tap) {
+    auto& db = pb::deref(gestion_base, "gestion_base");
+    if (fsk_mode_active && pb::is_true(db.is_fsk(tap))) return &pb::deref(nrvxport, "nrvxport");
+    if (serialport_mode_active && pb::is_true(db.is_rs232(tap)))
+        return &pb::deref(kyvport, "kyvport");
+    return nullptr;
+}
+
+} // namespace
 
 void w_main_frame::send_switch_commands() {
     std::vector<tap_data> pending;
     pending.swap(switched);
     std::stable_partition(pending.begin(), pending.end(),
                           [](const tap_data& t) { return t.status != pb::nstring("ON"); });
+    // A line that its mode needs but that is closed would take the change without a word.
+    std::vector<const tap_line*> closed;
     for (const auto& tap : pending)
-        pb::run_event("cmd_transmit", [&] { cmd_transmit(tap); });
+        pb::run_event("cmd_transmit", [&] {
+            const tap_line* line = line_for(tap);
+            if (!line || line->is_opened()) {
+                cmd_transmit(tap);
+                return;
+            }
+            if (std::find(closed.begin(), closed.end(), line) == closed.end())
+                closed.push_back(line);
+        });
+    for (const tap_line* line : closed)
+        pb::MessageBox(line->messagetitle, "The status change is stored but not sent:\n"
+                                           "the line is not opened");
 }
 
 // Each input is shown once, under the first parent that reaches it, and the inputs that the
@@ -205,6 +242,12 @@ QTreeWidgetItem* w_main_frame::make_item(long_t handle, int depth) {
     auto* item = new QTreeWidgetItem;
     item->setData(name_column, Qt::UserRole, QVariant::fromValue<qlonglong>(handle));
     item->setData(name_column, depth_role, depth);
+    // Below the deepest nesting the items stand one level under it.
+    if (const int levels = std::min(depth, static_cast<int>(deepest_nesting) + 1);
+        levels > deepest_made_) {
+        deepest_made_ = levels;
+        fit_name_column();
+    }
     show_record(item, record(handle));
     items_[static_cast<std::size_t>(handle)] = item;
     show_expander(handle);
@@ -295,6 +338,30 @@ void w_main_frame::show_record(QTreeWidgetItem* item, const tap_data& tap) {
     item->setText(type_column, shown(tap.equipment_type));
     item->setText(status_column, shown(tap.status));
     item->setText(control_column, shown(tap.control));
+}
+
+void w_main_frame::fit_name_column() {
+    QHeaderView* header = tv_treeview->header();
+    const int others = header->length() - header->sectionSize(name_column);
+    const int room =
+        std::max(tv_treeview->viewport()->width() - others, header->minimumSectionSize());
+    header->resizeSection(name_column, room + tv_treeview->indentation() * deepest_made_);
+}
+
+void w_main_frame::show_current_name() {
+    const QModelIndex at = tv_treeview->currentIndex().siblingAtColumn(name_column);
+    if (!at.isValid()) return;
+    const QRect name = tv_treeview->visualRect(at);
+    const int text = tv_treeview->fontMetrics().horizontalAdvance(at.data().toString()) +
+                     tv_treeview->indentation();
+    if (name.left() >= 0 && name.left() + text <= tv_treeview->viewport()->width()) return;
+    QScrollBar* bar = tv_treeview->horizontalScrollBar();
+    bar->setValue(bar->value() + name.left() - tv_treeview->indentation());
+}
+
+bool w_main_frame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tv_treeview->viewport() && event->type() == QEvent::Resize) fit_name_column();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 long_t w_main_frame::tv_finditem(pb::nlong group_no, pb::nlong tap_no) {
@@ -433,6 +500,7 @@ void w_main_frame::tv_selectitem(long_t handle) {
     if (item->parent()) expand_down_to(item->parent());
     tv_treeview->setCurrentItem(item);
     tv_treeview->scrollToItem(item);
+    show_current_name();
 }
 
 long_t w_main_frame::tv_getkyvtap(long_t handle, pb::array<long_t>& handles) {
@@ -487,6 +555,15 @@ void w_main_frame::timerstart() {
 
 void w_main_frame::selection_moved(QTreeWidgetItem* current) {
     update_input_items();
+    // The view scrolls to the start of the name column when the selection moves. Once it has
+    // settled: a deletion moves it once per node removed, and each look lays out the view.
+    if (!name_pending_) {
+        name_pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            name_pending_ = false;
+            show_current_name();
+        });
+    }
     if (current && current == apart_item_) {
         applicationcurrenttap = tap_data{};
         applicationcurrentitem = -1;

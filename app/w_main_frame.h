@@ -81,6 +81,9 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     // Disabled while the root is selected.
     std::vector<QAction*> m_not_on_root;
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     // What the menus are made of and when their items are enabled: w_main_frame_menus.cpp.
     void create_menus();
@@ -108,6 +111,11 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     QTreeWidgetItem* shown_item(pb::long_t handle);
     void fill(pb::long_t handle);
     void show_record(QTreeWidgetItem* item, const tabulon::tap_data& tap);
+    // The name column gives the deepest item made as much room as a top input has in the view:
+    // deeper items are read through the horizontal scroll bar.
+    void fit_name_column();
+    // Scrolls the view sideways to the selected input's name where it is out of sight.
+    void show_current_name();
     void show_expander(pb::long_t handle);
 
     // Removes a node that has no node under it; the selection moves to its parent first.
@@ -123,6 +131,8 @@ class w_main_frame : public QMainWindow, public pb::main_frame {
     std::vector<pb::long_t> apart_;
     QTreeWidgetItem* apart_item_ = nullptr;
     bool apart_filled_ = false;
+    int deepest_made_ = 0; // levels of indentation
+    bool name_pending_ = false;
 };
 
 } // namespace tapmanager

@@ -94,16 +94,25 @@ void refill(pb::dropdownlist& list, const pb::array<nstring>& items, long_t n) {
     list.setEditText(QString());
 }
 
-// Selects the first item that begins with the value; an absent one selects item 1 and answers
-// false.
+// Selects the first item that begins with the value; answers false, selecting nothing, when
+// there is none.
 bool select_value(pb::dropdownlist& list, const nstring& value) {
     const int index = value ? list.FindItem(*value, 0) : -1;
-    if (index > 0) {
-        list.SelectItem(index);
-        return true;
+    if (index < 1) return false;
+    list.SelectItem(index);
+    return true;
+}
+
+// Where the operator can choose, the first item stands in for a value that the list does not
+// offer; a list that the mode disables keeps the value, shown as it is, since OK writes the
+// record and the operator could not have chosen another. Answers whether item 1 was selected.
+bool fall_back(pb::dropdownlist& list, const nstring& value) {
+    if (!list.isEnabled()) {
+        show_text(list, value);
+        return false;
     }
     list.SelectItem(1);
-    return false;
+    return true;
 }
 
 // Events raised by the platform stop at an object-model error, which is reported.
@@ -318,7 +327,8 @@ void w_addnode::apply_states(long_t mode) {
 
 void w_addnode::ddlb_equipment_type_updatelist(const pb::array<nstring>& list, long_t nbrlist) {
     refill(*ddlb_equipment_type, list, nbrlist);
-    if (!select_value(*ddlb_equipment_type, tapinfo.equipment_type))
+    if (!select_value(*ddlb_equipment_type, tapinfo.equipment_type) &&
+        fall_back(*ddlb_equipment_type, tapinfo.equipment_type))
         ddlb_equipment_type_selectionchanged(1);
 }
 
@@ -338,7 +348,8 @@ void w_addnode::fill_codes(pb::dropdownlist& list, nstring tap_data::*field, boo
     if (ok_mode == 1 || ok_mode == 2 || ok_mode == 6)
         tapinfo.*field =
             status ? base().getdefaultstatus(tapinfo) : base().getdefaultcontrol(tapinfo);
-    if (!select_value(list, tapinfo.*field)) list.PostSelectionChanged();
+    if (!select_value(list, tapinfo.*field) && fall_back(list, tapinfo.*field))
+        list.PostSelectionChanged();
 }
 
 void w_addnode::ddlb_equipment_type_displayupdate() {

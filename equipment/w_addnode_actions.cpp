@@ -119,6 +119,12 @@ long_t w_addnode::cb_ok_modifytap() {
 long_t w_addnode::cb_ok_deletetap() {
     const bool childonly = pb::is_true(base().is_kyv(tapinfo)) ? showunconnectedinput : false;
     auto& frame = pb::main_window();
+    pb::array<long_t> below;
+    if (childonly && frame.tv_getchildrentapitems(tapinfo.tree_item, below, false) == 0) {
+        show_message("Nothing was deleted: while unconnected inputs are shown, a selector input "
+                     "stays, only its sub-inputs are deleted, and it has none");
+        return 0;
+    }
     const long_t status = frame.tv_deletetap(tapinfo.tree_item, childonly);
     if (status < 1) {
         show_message("Unable to delete the INPUT");

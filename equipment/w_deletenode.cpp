@@ -41,6 +41,14 @@ void w_deletenode::cb_ok_clicked() {
     const bool childonly =
         pb::is_true(pb::deref(gestion_base, "gestion_base").is_kyv(applicationcurrenttap));
     pb::main_frame& frame = pb::main_window();
+    // The window says that the input goes: where nothing would, the operator is told why.
+    pb::array<pb::long_t> below;
+    if (childonly && frame.tv_getchildrentapitems(applicationcurrentitem, below, false) == 0) {
+        pb::MessageBox("Delete Input", "Nothing was deleted: a selector input stays, only its "
+                                       "sub-inputs are deleted, and it has none");
+        Close();
+        return;
+    }
     frame.lv_sequence_deletetreeitem(applicationcurrentitem);
     const pb::long_t status = frame.tv_deletetap(applicationcurrentitem, childonly);
     if (status < 1) pb::MessageBox("Delete Input", "Unable to delete the Input");

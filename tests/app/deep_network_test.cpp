@@ -5,6 +5,8 @@
 #include "test_network.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@ constexpr long length = 100000;
 // of the one before: every walk of the tree goes as deep.
 class DeepNetwork : public ::testing::Test {
   protected:
-    explicit DeepNetwork(const std::string& more = "") : net(chain_network(length) + more) {}
+    explicit DeepNetwork(const std::string& data = chain_network(length)) : net(data) {}
 
     void SetUp() override {
         ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
@@ -105,10 +107,57 @@ TEST_F(DeepNetwork, DeletingAChainOfAHundredThousandRemovesEveryNode) {
     EXPECT_EQ(net.sql().value("SELECT COUNT(*) FROM system_vmx"), std::to_string(length + 1));
 }
 
+// A chain deeper than the items nest, in the main window at its default size.
+class DeepChainOnScreen : public DeepNetwork {
+  protected:
+    DeepChainOnScreen() : DeepNetwork(chain_network(40)) {}
+    void SetUp() override {
+        DeepNetwork::SetUp();
+        frame->show();
+        QApplication::processEvents();
+    }
+    // The selected input's name lies whole inside the name column and the view.
+    ::testing::AssertionResult selected_name_readable() const {
+        QTreeWidget& view = *frame->tv_treeview;
+        const QModelIndex at = view.currentIndex().siblingAtColumn(0);
+        const QString name = at.data().toString();
+        const QRect cell = view.visualRect(at);
+        const int text = view.fontMetrics().horizontalAdvance(name);
+        if (cell.left() >= 0 && cell.width() >= text &&
+            cell.left() + text <= view.viewport()->width())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << name.toStdString() << ": text " << text << " wide in a cell from " << cell.left()
+               << ", " << cell.width() << " wide, in a view " << view.viewport()->width()
+               << " wide";
+    }
+};
+
+// Each input's name can be read where it is selected, by the program or with the arrow keys,
+// the flat ones below the deepest nesting included.
+TEST_F(DeepChainOnScreen, EveryNameIsReadableWhereItIsSelected) {
+    EXPECT_EQ(frame->size(), QSize(800, 600));
+    for (long i = 1; i <= 40; ++i) {
+        frame->tv_selectitem(frame->tv_finditem(i, 1));
+        QApplication::processEvents();
+        EXPECT_TRUE(selected_name_readable()) << "selected by the program";
+    }
+    EXPECT_EQ(frame->tv_treeview->currentItem()->text(0), "[40] c40");
+    frame->tv_selectitem(frame->root_item());
+    for (long i = 1; i <= 40; ++i) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(frame->tv_treeview, &down);
+        QApplication::processEvents();
+        EXPECT_TRUE(selected_name_readable()) << "reached with Down";
+    }
+    EXPECT_EQ(frame->tv_treeview->currentItem()->text(0), "[40] c40");
+}
+
 class DeepNetworkTopOff : public DeepNetwork {
   protected:
     DeepNetworkTopOff()
-        : DeepNetwork("UPDATE system_vmx SET sys_status = 'OFF' WHERE sys_group_no = 1;\n") {}
+        : DeepNetwork(chain_network(length) +
+                      "UPDATE system_vmx SET sys_status = 'OFF' WHERE sys_group_no = 1;\n") {}
 };
 
 // Switching ON what lies above the deepest input reaches the top of the chain.

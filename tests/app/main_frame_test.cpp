@@ -3,6 +3,7 @@
 #include "communication/globals.h"
 #include "configuration/w_period.h"
 #include "equipment/w_addnode.h"
+#include "equipment/w_deletenode.h"
 #include "killed_action.h"
 #include "platform/globals.h"
 #include "platform/profile.h"
@@ -1070,6 +1071,64 @@ TEST_F(MainFrame, AddInputOnAKeyThatExistsShowsTheDatabaseErrorAndStaysOpen) {
     expect_database_box(seen, "ModifyTapData");
     EXPECT_EQ(rows("sys_group_no = 20 AND sys_tap_no = 5"), "1");
     EXPECT_EQ(children(item(10, 3), false).size(), 32u) << "no second node";
+}
+
+// A selector input without sub-inputs: where its deletion would remove nothing, the operator is
+// told so; the edit window deletes it itself while unconnected inputs are hidden.
+TEST_F(MainFrame, DeletingASelectorInputThatWouldRemoveNothingIsTold) {
+    const std::string edit_window = "Nothing was deleted: while unconnected inputs are shown, a "
+                                    "selector input stays, only its sub-inputs are deleted, and it "
+                                    "has none";
+    const std::string confirmation =
+        "Nothing was deleted: a selector input stays, only its sub-inputs are deleted, and it has "
+        "none";
+    struct {
+        const char* name;
+        bool confirmation_window;
+        bool show_unconnected;
+        long t;                  // of group 10, a port without sub-inputs
+        const std::string* told; // none: the input is deleted
+    } const cases[] = {
+        {"edit window, unconnected inputs shown", false, true, 4, &edit_window},
+        {"edit window, unconnected inputs hidden", false, false, 5, nullptr},
+        {"confirmation, unconnected inputs shown", true, true, 6, &confirmation},
+        {"confirmation, unconnected inputs hidden", true, false, 7, &confirmation},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long_t port = item(10, c.t);
+        ASSERT_GE(port, 1);
+        ASSERT_TRUE(children(port, true).empty());
+        showunconnectedinput = c.show_unconnected;
+        refusal seen;
+        if (c.confirmation_window) {
+            frame->tv_selectitem(port);
+            net.messages.shown.clear();
+            QTimer::singleShot(0, [&] {
+                auto* w = dynamic_cast<w_deletenode*>(QApplication::activeModalWidget());
+                ASSERT_NE(w, nullptr);
+                w->cb_ok->click();
+                seen.open_after_ok = !w->is_closed();
+                seen.boxes = net.messages.shown;
+                if (!w->is_closed()) w->cb_cancel->click();
+            });
+            tapmanager::open_deletenode(*frame);
+        } else {
+            seen = press_ok(*frame, net.messages, port, 4, {});
+        }
+        const std::string where = "sys_group_no = 10 AND sys_tap_no = " + std::to_string(c.t);
+        if (c.told) {
+            ASSERT_EQ(seen.boxes.size(), 1u);
+            EXPECT_EQ(seen.boxes[0].text, *c.told);
+            EXPECT_EQ(seen.open_after_ok, !c.confirmation_window);
+            EXPECT_EQ(rows(where), "1");
+            EXPECT_EQ(item(10, c.t), port);
+        } else {
+            EXPECT_TRUE(seen.boxes.empty());
+            EXPECT_EQ(rows(where), "0");
+            EXPECT_LT(item(10, c.t), 1);
+        }
+    }
 }
 
 // A database that takes no writes: a file opened read-only, a server database that is.

@@ -1,11 +1,15 @@
 #include "about/w_about.h"
+#include "app/equipment_menu.h"
 #include "app/w_main_frame.h"
+#include "communication/globals.h"
 #include "configuration/w_comport.h"
 #include "configuration/w_externalsync.h"
+#include "deep_chain.h"
 #include "equipment/w_addnode.h"
 #include "platform/globals.h"
 #include "tabulon/globals.h"
 #include "test_network.h"
+#include "tools/devicesim/device_simulator.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -15,11 +19,16 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -48,6 +57,10 @@ void keys(const QStringList& names) {
     xdo(QStringList{"key", "--delay", "50"} + names);
 }
 
+void type(const QString& text) {
+    xdo({"type", "--delay", "50", text});
+}
+
 QImage on_screen(const QWidget* w) {
     const QRect at(w->mapToGlobal(QPoint(0, 0)), w->size());
     return QGuiApplication::primaryScreen()
@@ -69,6 +82,8 @@ void when_shown(pb::window& w, const std::function<void()>& act) {
 
 class OperatorDisplay : public ::testing::Test {
   protected:
+    explicit OperatorDisplay(const std::optional<std::string>& data = std::nullopt) : net(data) {}
+
     void SetUp() override {
         ASSERT_EQ(db.opendatabase(), 1) << sqlca.SQLErrText;
         gestion_base = &db;
@@ -161,6 +176,120 @@ INSTANTIATE_TEST_SUITE_P(
                       rename_case{"ByClickingElsewhere", leaving::click_elsewhere},
                       rename_case{"ByEnterOnTheDefaultButton", leaving::enter}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// A selector input stored ATT by another program, which its type does not offer, renamed on
+// the display through Modify Input while FSK mode commands a simulated control unit: the name is
+// stored, the status stays, and nothing reaches the equipment.
+TEST_F(OperatorDisplay, ARenameSendsNothing) {
+    devicesim::DeviceSimulator device({});
+    device.start();
+    ASSERT_EQ(setenv("VAXEL9_COM1", device.slavePath().c_str(), 1), 0);
+    net.sql().exec(
+        "UPDATE system_vmx SET sys_status = 'ATT' WHERE sys_group_no = 10 AND sys_tap_no = 2");
+    frame.reset();
+    db.closedatabase();
+    ASSERT_EQ(db.opendatabase(), 1);
+    frame = std::make_unique<tapmanager::w_main_frame>();
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+
+    nrvx_dll nrvx;
+    nrvx.filename = testing_support::scratch_dir() + "/rename_lines.ini";
+    std::ofstream(nrvx.filename) << "[NRV-7/9]\nCOM_PORT=COM1\nCOM_TIME_OUT=500\n";
+    nrvx_dll* const saved_nrvxport = nrvxport;
+    const bool saved_fsk_mode = fsk_mode_active;
+    nrvxport = &nrvx;
+    fsk_mode_active = true;
+    EXPECT_TRUE(nrvx.open());
+
+    frame->tv_selectitem(frame->tv_finditem(10, 2));
+    ASSERT_EQ(applicationcurrenttap.status, "ATT");
+    QTimer::singleShot(0, frame.get(), [] {
+        auto* w = dynamic_cast<w_addnode*>(QApplication::activeModalWidget());
+        if (!w) {
+            ADD_FAILURE() << "no editing window";
+            return;
+        }
+        when_shown(*w, [w] {
+            EXPECT_EQ(w->ddlb_status->Text(), "ATT");
+            click_on(w->sle_alias);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w->sle_alias->hasFocus(); }, limit_ms));
+            keys({"End"});
+            type(QStringLiteral(" east"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w->sle_alias->Text() == "kyv16@10_2 east"; },
+                                        limit_ms));
+            keys({"Return"});
+            EXPECT_TRUE(QTest::qWaitFor([&] { return w->is_closed(); }, limit_ms));
+        });
+    });
+    tapmanager::open_addnode(*frame, 3);
+    EXPECT_EQ(stored_name(10, 2), "kyv16@10_2 east");
+    EXPECT_EQ(net.sql().value(
+                  "SELECT sys_status FROM system_vmx WHERE sys_group_no = 10 AND sys_tap_no = 2"),
+              "ATT");
+
+    // One command sent here arrives alone: the window sent none before it.
+    tap_data last;
+    ASSERT_EQ(db.gettapdata(11, 3, last), 1);
+    EXPECT_TRUE(nrvx.set_tap(last));
+    EXPECT_TRUE(device.waitForReceived(1, std::chrono::milliseconds(limit_ms)));
+    const auto commands = device.commands();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].grp, 11);
+    EXPECT_EQ(commands[0].tap, 3);
+
+    nrvx.close();
+    nrvxport = saved_nrvxport;
+    fsk_mode_active = saved_fsk_mode;
+    unsetenv("VAXEL9_COM1");
+}
+
+// A chain of inputs deeper than the items nest, in the main window at its default size.
+class DeepChainOnTheDisplay : public OperatorDisplay {
+  protected:
+    DeepChainOnTheDisplay() : OperatorDisplay(chain_network(40)) {}
+};
+
+// Pixels of the area that differ from the colour just right of it, as read from the screen.
+int ink_in(const QWidget* w, const QRect& area) {
+    const QImage shown = on_screen(w);
+    const QPoint paper_at(area.right() + 6, area.center().y());
+    if (!shown.rect().contains(area) || !shown.rect().contains(paper_at)) return -1;
+    const QRgb paper = shown.pixel(paper_at);
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ink += shown.pixel(x, y) != paper;
+    return ink;
+}
+
+// Selected at any depth, a name is painted whole inside the view, where a person reads it.
+TEST_F(DeepChainOnTheDisplay, DeepNamesReadOnTheScreen) {
+    EXPECT_EQ(frame->size(), QSize(800, 600));
+    QTreeWidget& view = *frame->tv_treeview;
+    for (long depth : {16L, 32L, 40L}) {
+        SCOPED_TRACE(depth);
+        frame->tv_selectitem(frame->tv_finditem(depth, 1));
+        const QModelIndex at = view.currentIndex().siblingAtColumn(0);
+        const QString name = at.data().toString();
+        EXPECT_EQ(name.endsWith(QStringLiteral("c%1").arg(depth)), true) << name.toStdString();
+        const QRect cell = view.visualRect(at);
+        const int text = view.fontMetrics().horizontalAdvance(name);
+        ASSERT_GE(cell.width(), text + 12) << "the name column's room";
+        const QRect area(cell.left(), cell.top(), text + 6, cell.height());
+        ASSERT_TRUE(view.viewport()->rect().contains(area))
+            << "the name lies out of sight, from " << area.left();
+        // The screen shows the name once the view has painted it.
+        int ink = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                ink = ink_in(view.viewport(), area);
+                return ink > 20;
+            },
+            limit_ms))
+            << "ink " << ink;
+    }
+}
 
 // How far what the about window shows is from its picture inside a black 1-pixel frame: the
 // frame's pixels that are not black and the picture's that differ; -1 for a wrong size.

@@ -175,14 +175,26 @@ TEST_F(addnode_fields, CodesOutsideTheListTakeTheFirstItemAfterTheChain) {
     EXPECT_TRUE(w.tapinfo.changed);
 }
 
-TEST_F(addnode_fields, ModifyReplacesAStatusOutsideTheTypeThoughTheListIsDisabled) {
+// The operator cannot choose in a disabled list: the value stays as stored and is shown so.
+TEST_F(addnode_fields, ADisabledListKeepsAValueOutsideTheType) {
     tap_data module = read(3, 1);
     module.status = "DISP";
+    module.control = "PASSIVE";
     module.tree_item = tree.handle_of(3, 1);
-    w_addnode& w = open(403, module);
-    EXPECT_FALSE(w.ddlb_status->isEnabled());
-    EXPECT_EQ(w.tapinfo.status, "ON");
-    EXPECT_EQ(w.ddlb_status->Text(), "ON");
+    for (double parm : {403, 404, 407}) {
+        SCOPED_TRACE(parm);
+        w_addnode& w = open(parm, module);
+        EXPECT_FALSE(w.ddlb_status->isEnabled());
+        EXPECT_EQ(w.tapinfo.status, "DISP");
+        EXPECT_EQ(w.ddlb_status->Text(), "DISP");
+        if (!w.ddlb_control->isEnabled()) {
+            EXPECT_EQ(w.tapinfo.control, "PASSIVE");
+            EXPECT_EQ(w.ddlb_control->Text(), "PASSIVE");
+        }
+    }
+    w_addnode& w = open(405, module);
+    EXPECT_EQ(w.tapinfo.control, "PASSIVE") << "the control list is disabled";
+    EXPECT_EQ(w.tapinfo.status, "ON") << "the status list offers the type's first";
 }
 
 TEST_F(addnode_fields, AValueThatBeginsAnItemSelectsItAndStaysShort) {
@@ -192,7 +204,7 @@ TEST_F(addnode_fields, AValueThatBeginsAnItemSelectsItAndStaysShort) {
     w_addnode& w = open(403, tap);
     EXPECT_EQ(w.ddlb_equipment_type->Text(), "kyv16");
     EXPECT_EQ(w.tapinfo.equipment_type, "kyv");
-    EXPECT_EQ(w.tapinfo.status, "") << "type kyv has no statuses";
+    EXPECT_EQ(w.tapinfo.status, "OFF") << "type kyv has no statuses; the disabled list keeps it";
 }
 
 TEST_F(addnode_fields, ChoosingTheCurrentTypeChangesNothing) {

@@ -187,7 +187,7 @@ TEST_F(addnode_ok, DeleteAsksTheMainWindow) {
         bool show_unconnected;
         bool childonly;
     } const cases[] = {
-        {"selector input, unconnected shown", 10, 4, true, true},
+        {"selector input, unconnected shown", 10, 3, true, true},
         {"selector input, unconnected hidden", 10, 5, false, false},
         {"modulator, unconnected shown", 30, 1, true, false},
     };
@@ -200,10 +200,29 @@ TEST_F(addnode_ok, DeleteAsksTheMainWindow) {
         tree.calls.clear();
         ok(w);
         EXPECT_TRUE(w.is_closed());
-        EXPECT_EQ(tree.calls, (strings{"deletetap " + h(node) + (c.childonly ? " childonly" : ""),
-                                       "deletetreeitem " + h(node), "select 0"}));
+        strings calls{"deletetap " + h(node) + (c.childonly ? " childonly" : ""),
+                      "deletetreeitem " + h(node), "select 0"};
+        if (c.childonly) calls.insert(calls.begin(), "getchildrentapitems " + h(node));
+        EXPECT_EQ(tree.calls, calls);
     }
     EXPECT_EQ(count(), rows) << "the main window deletes, not the editing window";
+}
+
+// A selector input loses only its sub-inputs while unconnected inputs are shown: where it has
+// none, OK says why nothing goes instead of closing as if it had deleted.
+TEST_F(addnode_ok, DeletingNothingIsTold) {
+    showunconnectedinput = true;
+    const auto node = tree.handle_of(10, 4);
+    ASSERT_TRUE(tree.children_of(node).empty());
+    w_addnode& w = open(404, 10, 4);
+    tree.calls.clear();
+    ok(w);
+    EXPECT_FALSE(w.is_closed());
+    EXPECT_EQ(boxes(), strings{"GENERAL:  Delete Input: Nothing was deleted: while unconnected "
+                               "inputs are shown, a selector input stays, only its sub-inputs are "
+                               "deleted, and it has none"});
+    EXPECT_EQ(tree.calls, strings{"getchildrentapitems " + h(node)});
+    EXPECT_NE(tree.handle_of(10, 4), -1);
 }
 
 TEST_F(addnode_ok, RefusedDeleteKeepsTheWindowOpen) {

@@ -308,12 +308,12 @@ TEST_F(addnode_test, RunsModalAndPostedChangesRunBeforeTheOperator) {
     QTimer::singleShot(0, &w, [&] {
         QTimer::singleShot(0, &w, [&] {
             ran = true;
-            EXPECT_EQ(w.windowTitle().toStdString(), "GENERAL:  Modify Input");
+            EXPECT_EQ(w.windowTitle().toStdString(), "GENERAL:  Change Status");
             EXPECT_EQ(w.tapinfo.status, "ON");
             w.cb_cancel->click();
         });
     });
-    pb::OpenWithParm(w, 3);
+    pb::OpenWithParm(w, 5);
     EXPECT_TRUE(ran);
     EXPECT_TRUE(w.is_closed());
     EXPECT_EQ(tree.calls, strings{});

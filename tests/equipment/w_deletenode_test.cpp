@@ -103,8 +103,9 @@ struct yes_case {
     pb::long_t delete_result;
     pb::long_t root_children;
     std::vector<std::string> calls;
-    bool refused_message;
+    const char* message; // none when null
     pb::long_t item_after;
+    int sub_inputs = 0;
 };
 
 void PrintTo(const yes_case& c, std::ostream* os) {
@@ -122,14 +123,16 @@ TEST_P(Yes, HasTheMainWindowDeleteAndCloses) {
     frame.delete_answer = c.delete_result;
     for (pb::long_t i = 0; i < c.root_children; ++i)
         frame.add(0, {});
+    for (int i = 0; i < c.sub_inputs; ++i)
+        frame.add(42, {});
     showunconnectedinput = false;
     openAndClick(&w_deletenode::cb_ok);
     EXPECT_TRUE(window.is_closed());
     EXPECT_EQ(frame.calls, c.calls);
-    if (c.refused_message) {
+    if (c.message) {
         ASSERT_EQ(messages.shown.size(), 1u);
         EXPECT_EQ(messages.shown[0].title, "Delete Input");
-        EXPECT_EQ(messages.shown[0].text, "Unable to delete the Input");
+        EXPECT_EQ(messages.shown[0].text, c.message);
     } else {
         EXPECT_TRUE(messages.shown.empty());
     }
@@ -144,36 +147,46 @@ INSTANTIATE_TEST_SUITE_P(
                                1,
                                2,
                                {"deletetreeitem 42", "deletetap 42", "getchildrentapitems 0 all"},
-                               false,
+                               nullptr,
                                42},
                       yes_case{"SelectorInputLosesOnlyItsSubInputs",
                                "kyv16",
                                1,
                                2,
-                               {"deletetreeitem 42", "deletetap 42 childonly",
-                                "selectionchanged 42 42", "getchildrentapitems 0 all"},
-                               false,
+                               {"getchildrentapitems 42", "deletetreeitem 42",
+                                "deletetap 42 childonly", "selectionchanged 42 42",
+                                "getchildrentapitems 0 all"},
+                               nullptr,
+                               42,
+                               1},
+                      yes_case{"SelectorInputWithoutSubInputsSaysNothingGoes",
+                               "kyv16",
+                               1,
+                               2,
+                               {"getchildrentapitems 42"},
+                               "Nothing was deleted: a selector input stays, only its sub-inputs "
+                               "are deleted, and it has none",
                                42},
                       yes_case{"LastInputUnderTheRootLeavesNoSelection",
                                "jex",
                                1,
                                0,
                                {"deletetreeitem 42", "deletetap 42", "getchildrentapitems 0 all"},
-                               false,
+                               nullptr,
                                -1},
                       yes_case{"RefusedDeletionIsShownAndTheWindowStillCloses",
                                "qvm2",
                                0,
                                1,
                                {"deletetreeitem 42", "deletetap 42", "getchildrentapitems 0 all"},
-                               true,
+                               "Unable to delete the Input",
                                42},
                       yes_case{"UnknownTypeIsNoSelector",
                                nullptr,
                                1,
                                1,
                                {"deletetreeitem 42", "deletetap 42", "getchildrentapitems 0 all"},
-                               false,
+                               nullptr,
                                42}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
