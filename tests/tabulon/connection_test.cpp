@@ -187,6 +187,16 @@ TEST_F(Connection, EmptyDataSourceIsRefusedBeforeConnecting) {
 TEST_F(Connection, UserOrPasswordCannotRedirectTheConnection) {
     namespace fs = std::filesystem;
     const std::string elsewhere = scratch_dir() + "/elsewhere.db";
+    // The embedded driver ends a value at a ";" inside braces and keeps the closing brace.
+    const auto opened_elsewhere = [&] {
+        for (const auto& entry : fs::directory_iterator(scratch_dir()))
+            if (entry.path().filename().string().rfind("elsewhere", 0) == 0) return true;
+        return false;
+    };
+    const auto remove_elsewhere = [&] {
+        for (const auto& name : {elsewhere, elsewhere + "}", elsewhere + "}}"})
+            fs::remove(name);
+    };
     const struct {
         const char* name;
         std::string user, password;
@@ -200,7 +210,7 @@ TEST_F(Connection, UserOrPasswordCannotRedirectTheConnection) {
         pb::SetProfileString(net.ini_path(), "Database", "UserId", c.user);
         pb::SetProfileString(net.ini_path(), "Database", "Password", c.password);
         const long result = db.opendatabase();
-        EXPECT_FALSE(fs::exists(elsewhere)) << "no other database file was opened";
+        EXPECT_FALSE(opened_elsewhere()) << "no other database file was opened";
         if (current_backend() == backend::sqlite) {
             EXPECT_EQ(result, 1) << sqlca.SQLErrText;
             ASSERT_NE(db.gds_system_vmx, nullptr);
@@ -211,7 +221,7 @@ TEST_F(Connection, UserOrPasswordCannotRedirectTheConnection) {
                 << sqlca.SQLErrText;
         }
         db.closedatabase();
-        fs::remove(elsewhere);
+        remove_elsewhere();
     }
 }
 
