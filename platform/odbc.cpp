@@ -104,7 +104,17 @@ void connection::reset() {
     if (connected_) {
         // What is not committed is dropped, as the server drops it when the line goes.
         SQLEndTran(SQL_HANDLE_DBC, h_, SQL_ROLLBACK);
-        disconnect();
+        // The embedded database's driver can believe a transaction open that the database
+        // ended by itself (after "database or disk is full"): it then refuses both to roll back
+        // and to disconnect. A transaction begun for it to roll back ends that belief.
+        if (!succeeded(disconnect())) {
+            statement stmt(h_);
+            if (stmt && succeeded(SQLExecDirect(stmt.get(), (SQLCHAR*)"BEGIN", SQL_NTS))) {
+                stmt.free();
+                SQLEndTran(SQL_HANDLE_DBC, h_, SQL_ROLLBACK);
+                disconnect();
+            }
+        }
     }
     // A handle that is still connected cannot be freed: it is left to the driver manager, which
     // keeps the environment with it.

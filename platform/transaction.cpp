@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace pb {
@@ -32,6 +33,52 @@ std::function<void(bool)>& wait_hook() {
     return hook;
 }
 int wait_depth = 0;
+
+// Options of the server's driver that end a call on a server that stops answering (a cut
+// network, a frozen host): a request that the server does not acknowledge within 10 s, or an
+// answer awaited on a link that stays silent for about 11 s, breaks the connection.
+const std::string server_link = ";pqopt={keepalives=1 keepalives_idle=5 keepalives_interval=2 "
+                                "keepalives_count=3 tcp_user_timeout=10000}";
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Whether a data source uses the embedded database's driver, as the driver manager would load
+// it: the driver that the data source names, or the library of that driver's entry.
+bool embedded_driver(SQLHENV env, const std::string& dsn) {
+    auto sqlite = [](const std::string& text) {
+        return lower(text).find("sqlite") != std::string::npos;
+    };
+    SQLCHAR name[SQL_MAX_DSN_LENGTH + 1], driver[1024], attributes[4096];
+    SQLSMALLINT name_length = 0, driver_length = 0, attributes_length = 0;
+    std::string driver_name;
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST;
+         odbc::succeeded(SQLDataSources(env, direction, name, sizeof name, &name_length, driver,
+                                        sizeof driver, &driver_length));
+         direction = SQL_FETCH_NEXT)
+        if (iequals(reinterpret_cast<char*>(name), dsn)) {
+            driver_name = reinterpret_cast<char*>(driver);
+            break;
+        }
+    if (driver_name.empty() || sqlite(driver_name)) return !driver_name.empty();
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST;
+         odbc::succeeded(SQLDrivers(env, direction, driver, sizeof driver, &driver_length,
+                                    attributes, sizeof attributes, &attributes_length));
+         direction = SQL_FETCH_NEXT) {
+        if (!iequals(reinterpret_cast<char*>(driver), driver_name)) continue;
+        // Pairs "key=value", each ended by a zero, the list by a second one.
+        for (const char* pair = reinterpret_cast<char*>(attributes); *pair;
+             pair += std::strlen(pair) + 1)
+            if (lower(pair).rfind("driver=", 0) == 0 && sqlite(pair)) return true;
+    }
+    return false;
+}
+
+// The embedded database's own code for a write on a connection that can only read.
+constexpr long_t sqlite_readonly = 8;
 
 bool is_embedded(SQLHDBC dbc) {
     SQLCHAR name[64] = {0};
@@ -136,14 +183,28 @@ long_t transaction::connect() {
         return SQLCode;
     }
     database_wait wait;
+    odbc::connection dbc = open(env);
+    if (!dbc) return SQLCode;
+    if (!bound_lock_waits(dbc.get())) return SQLCode;
+    dbc_ = std::move(dbc);
+    dropped_ = false;
+    stale_ = false;
+    writes_pending_ = false;
+    set_success();
+    return SQLCode;
+}
+
+odbc::connection transaction::open(const std::shared_ptr<odbc::environment>& env) {
     auto attempt = [&](const std::string& connection_string) {
         odbc::connection dbc(env);
         if (!dbc) {
             set_error_from(SQL_HANDLE_ENV, env->get());
             return dbc;
         }
-        if (!odbc::succeeded(SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
-                                               reinterpret_cast<SQLPOINTER>(15), 0)) ||
+        if (!odbc::succeeded(SQLSetConnectAttr(
+                dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                // NOLINTNEXTLINE(performance-no-int-to-ptr): ODBC passes the number as a pointer
+                reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(login_timeout_seconds)), 0)) ||
             !odbc::succeeded(dbc.connect(connection_string)) ||
             !odbc::succeeded(SQLSetConnectAttr(dbc.get(), SQL_ATTR_AUTOCOMMIT,
                                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
@@ -157,16 +218,31 @@ long_t transaction::connect() {
     // connection string; the server's driver ignores it and gets its bound once connected. The
     // embedded driver tries a locked statement a second time after its wait, so each wait gets
     // half the bound.
-    odbc::connection dbc = attempt(odbc_connection_string() + ";Timeout=" +
-                                   std::to_string(std::max<long long>(lock_wait_ms() / 2, 1)));
-    if (!dbc) return SQLCode;
+    const std::string lock_bound =
+        ";Timeout=" + std::to_string(std::max<long long>(lock_wait_ms() / 2, 1));
+    const std::string usual = "DSN=" + Database + ";UID=" + UserId + ";PWD=" + DBPass;
+    if (connect_string_of(DBParm) != usual) {
+        odbc::connection dbc = attempt(odbc_connection_string() + lock_bound + server_link);
+        if (dbc) embedded_ = is_embedded(dbc.get());
+        return dbc;
+    }
+    // The embedded driver takes no user or password, and ends a value at a ";" even inside
+    // braces: given them, a password could name another database file. It gets neither.
+    const bool embedded_source = embedded_driver(env->get(), Database);
+    std::string text = "DSN=" + braced_attribute(Database) + lock_bound;
+    if (!embedded_source)
+        text +=
+            ";UID=" + braced_attribute(UserId) + ";PWD=" + braced_attribute(DBPass) + server_link;
+    odbc::connection dbc = attempt(text);
+    if (!dbc) return dbc;
     embedded_ = is_embedded(dbc.get());
-    if (!bound_lock_waits(dbc.get())) return SQLCode;
-    dbc_ = std::move(dbc);
-    dropped_ = false;
-    writes_pending_ = false;
-    set_success();
-    return SQLCode;
+    if (embedded_ && !embedded_source &&
+        (braced_attribute(UserId) != UserId || braced_attribute(DBPass) != DBPass)) {
+        dbc.reset();
+        set_error("The user or the password holds a character that the database's driver cannot "
+                  "take (';', '{', '}', or a space at either end)");
+    }
+    return dbc;
 }
 
 // Both drivers take 0 for "wait for ever", so no wait at all is the shortest they know; the
@@ -198,17 +274,62 @@ bool transaction::recover() {
     const auto failure = saved_state();
     database_wait wait;
     writes_pending_ = false;
-    const bool rolled_back = odbc::succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK));
-    if (rolled_back || !embedded_) {
+    // A connection that broke "rolls back" without the server: what it sent may be stored.
+    if (!connection_lost() &&
+        odbc::succeeded(SQLEndTran(SQL_HANDLE_DBC, dbc_.get(), SQL_ROLLBACK))) {
+        // An embedded connection that was opened while its file could not be written stays
+        // read-only: the next write takes a new one. Only then, as opening another would meet
+        // again a lock that made a write fail.
+        if (embedded_ && failure.dbcode == sqlite_readonly) stale_ = true;
         restore(failure);
-        return rolled_back;
+        return true;
     }
-    // The embedded database may have ended the transaction by itself while its driver believes
-    // one open (its ROLLBACK then fails), and then stores every later statement on its own:
-    // only a new connection is sure to start clean.
-    dbc_.reset();
-    if (connect() < 0) dropped_ = true;
+    // The connection broke (the server went away or ended it), or its driver believes a
+    // transaction open that the embedded database ended by itself and then stores every later
+    // statement on its own: only a new connection is sure to start clean.
+    renew();
     restore(failure);
+    return false;
+}
+
+void transaction::set_unreachable(const state& failure, bool outcome_known) {
+    set_error("The database cannot be reached" +
+                  std::string(outcome_known ? "; nothing was written: " + failure.text + "\n"
+                                            : ", so that the outcome of the write is unknown: " +
+                                                  failure.text +
+                                                  "\nWhat the table holds is shown at the "
+                                                  "next start. ") +
+                  "Check that the database server runs and that the network reaches it (or "
+                  "that the database file is there and writable); the next write connects again.",
+              failure.dbcode);
+}
+
+bool transaction::renew() {
+    dbc_.reset();
+    stale_ = false;
+    if (connect() < 0) {
+        dropped_ = true;
+        return false;
+    }
+    return true;
+}
+
+bool transaction::connection_lost() const {
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return odbc::succeeded(
+               SQLGetConnectAttr(dbc_.get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+           dead == SQL_CD_TRUE;
+}
+
+bool transaction::ready_to_write() {
+    if (dbc_ && !stale_ && !connection_lost()) return true;
+    if (!dbc_ && !dropped_) {
+        set_error("Transaction not connected");
+        return false;
+    }
+    database_wait wait;
+    if (renew()) return true;
+    set_unreachable(saved_state(), true);
     return false;
 }
 

@@ -25,6 +25,9 @@ class database_wait {
 // says otherwise.
 constexpr long_t default_lock_timeout_seconds = 5;
 
+// How long a connection attempt waits for a server that does not answer.
+constexpr long_t login_timeout_seconds = 10;
+
 // The transaction object: one ODBC connection with autocommit off, and the SQL state of the
 // last operation on it.
 class transaction {
@@ -58,11 +61,16 @@ class transaction {
     // write can leave wrong.
     bool embedded() const { return embedded_; }
 
-    // After a failed write: a connection that the next statement can trust. Rolls back, and on
-    // the embedded database connects afresh when that fails. True when the connection that
-    // wrote rolled back, so that the table holds nothing of the write; false when that is not
-    // known or no usable connection is left. The state stays the failure's.
+    // After a failed write: a connection that the next statement can trust. Rolls back, and
+    // connects afresh when that fails (a connection that broke, or a driver that lost track of
+    // its transaction). True when the connection that wrote rolled back, so that the table holds
+    // nothing of the write; false when that is not known or no usable connection is left. The
+    // state stays the failure's.
     bool recover();
+    // Before a write: connects afresh where a failure gave the connection up or found it
+    // read-only. False, with the state saying that the database cannot be reached, when that
+    // fails.
+    bool ready_to_write();
     SQLHDBC dbc() const { return dbc_.get(); }
 
     // The state after an operation, as row sets and the calls above set it.
@@ -85,6 +93,9 @@ class transaction {
         SQLDBCode = s.dbcode;
         SQLErrText = s.text;
     }
+    // The state after a write that failed with `failure` while no connection can be made: it
+    // says whether the write may have been stored all the same, and what to do.
+    void set_unreachable(const state& failure, bool outcome_known);
 
     // A read that wrote nothing ends its transaction, so that the embedded database does not
     // stay locked against other programs while rows sit in memory.
@@ -98,14 +109,24 @@ class transaction {
 
   private:
     long_t end_transaction(SQLSMALLINT kind);
+    // A new connection with autocommit off, the user and password given so that no driver can
+    // read them as further attributes; empty, with the state set, when none could be made.
+    odbc::connection open(const std::shared_ptr<odbc::environment>& env);
+    // Gives the connection up and connects afresh; false when that fails.
+    bool renew();
+    // The driver found the connection broken.
+    bool connection_lost() const;
     // The lock wait bound on the new connection; false, with the state set, when refused.
     bool bound_lock_waits(SQLHDBC dbc);
     long long lock_wait_ms() const;
     odbc::connection dbc_;
     bool writes_pending_ = false;
     bool embedded_ = false;
-    // recover() gave the connection up: disconnecting has nothing left to do.
+    // A failure gave the connection up: disconnecting has nothing left to do, and the next
+    // write connects afresh.
     bool dropped_ = false;
+    // The embedded connection turned out read-only: the next write takes a new one.
+    bool stale_ = false;
 };
 
 // A value as an ODBC connection attribute value.

@@ -16,7 +16,7 @@ void write_transaction::take_back(bool keep_state) {
     if (keep_state) t_.restore(failure);
 }
 
-write_transaction::outcome write_transaction::settle() {
+write_transaction::outcome write_transaction::settle(bool commit_sent) {
     ended_ = true;
     const auto failure = t_.saved_state();
     // Rolled back where it was written, the change is not in the table, and reading that back
@@ -33,12 +33,19 @@ write_transaction::outcome write_transaction::settle() {
         t_.set_success();
         return outcome::committed;
     }
-    t_.restore(failure);
+    if (held == datastore::held::unknown && !t_.connected())
+        t_.set_unreachable(failure, !commit_sent && !t_.embedded());
+    else
+        t_.restore(failure);
     return outcome::failed;
 }
 
 write_transaction::outcome write_transaction::commit(const std::function<bool()>& check) {
     database_wait wait;
+    if (!t_.ready_to_write()) {
+        take_back(true);
+        return outcome::failed;
+    }
     if (rows_.update(false) > 0) {
         if (check && !check()) {
             if (t_.SQLCode < 0) return settle();
@@ -51,9 +58,9 @@ write_transaction::outcome write_transaction::commit(const std::function<bool()>
             rows_.resetupdate();
             return outcome::committed;
         }
-        return settle();
+        return settle(true);
     }
-    if (t_.SQLCode < 0) return settle();
+    if (t_.SQLCode < 0) return settle(false);
     take_back(false);
     return t_.SQLCode < 0 ? outcome::failed : outcome::refused;
 }

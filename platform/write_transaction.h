@@ -16,8 +16,8 @@ class write_transaction {
   public:
     enum class outcome {
         committed, // the table holds the change
-        failed,    // the database reported an error and the table does not hold the change;
-                   // the transaction's state holds the error
+        failed,    // the database reported an error and the table does not hold the change, or
+                   // it cannot be reached to tell; the transaction's state holds the error
         refused,   // the database refused without an error (the row no longer holds what was
                    // read); the state is the ROLLBACK's
         vetoed,    // the check before the COMMIT found a rule broken: rolled back, no error
@@ -37,8 +37,9 @@ class write_transaction {
     // Rolls back and puts the rows back; the state of the failure that led here is kept.
     void take_back(bool keep_state);
     // After an error: the connection brought back to a known state, and the rows to what the
-    // table holds; committed when the table turns out to hold the change after all.
-    outcome settle();
+    // table holds; committed when the table turns out to hold the change after all. Until
+    // `commit_sent`, a server has stored nothing of a transaction whose connection broke.
+    outcome settle(bool commit_sent);
 
     datastore& rows_;
     transaction& t_;

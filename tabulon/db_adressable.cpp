@@ -105,7 +105,14 @@ long_t db_adressable::opendatabase() {
     if (debug_active)
         pb::MessageBox("Ini_file", head + "********'\n  " + dbms, pb::icon::information);
 
-    sqlca.connect();
+    // With no data source named, the driver manager would take a default one, whose driver may
+    // make a database file of the connection string's name, password included.
+    if (database.empty())
+        sqlca.set_error("No data source is named: the key \"Database\" of section \"Database\" "
+                        "in the INI file " +
+                        inifile + " is empty");
+    else
+        sqlca.connect();
     long_t result = errormanagement("OpenDataBase");
     if (result < 1) return result;
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 using namespace testing_support;
@@ -152,6 +153,76 @@ TEST_F(Connection, PasswordWithSeparatorsCannotAddAttributes) {
     sqlca.DBPass = "x;Database=other;{y}";
     sqlca.DBParm = "ConnectString='DSN=kyvtest;UID=DBA;PWD=x;Database=other;{y}'";
     EXPECT_EQ(sqlca.odbc_connection_string(), "DSN=kyvtest;UID=DBA;PWD={x;Database=other;{y}}}");
+}
+
+// An empty "Database" key names no data source: the opening is refused before anything is
+// connected, naming the key, and no default data source makes a file of the connection string.
+TEST_F(Connection, EmptyDataSourceIsRefusedBeforeConnecting) {
+    namespace fs = std::filesystem;
+    const std::string odbc_ini = scratch_dir() + "/odbc.ini";
+    const std::string sources = read_file(odbc_ini);
+    std::ofstream(odbc_ini, std::ios::app) << "[Default]\nDriver=SQLite3\n";
+    const auto folder = fs::path(scratch_dir()) / "current";
+    fs::create_directories(folder);
+    const auto previous_folder = fs::current_path();
+    fs::current_path(folder);
+    write_ini("[Database]\nDatabase=\n");
+    db.messageactive(true);
+    EXPECT_EQ(db.opendatabase(), -1);
+    fs::current_path(previous_folder);
+    std::ofstream(odbc_ini) << sources;
+    EXPECT_TRUE(fs::is_empty(folder)) << "no file was made in the current folder";
+    EXPECT_FALSE(sqlca.connected());
+    EXPECT_EQ(db.gds_system_vmx, nullptr);
+    ASSERT_EQ(net.messages.shown.size(), 1u);
+    EXPECT_EQ(net.messages.shown[0].title, "DataBase:  OpenDataBase");
+    EXPECT_NE(net.messages.shown[0].text.find("\"Database\" of section \"Database\""),
+              std::string::npos)
+        << net.messages.shown[0].text;
+}
+
+// No text in the user or the password reaches the driver as another attribute: the embedded
+// driver, which takes neither and honours no braces, opens the network that the data source
+// names; the server refuses the password as a password.
+TEST_F(Connection, UserOrPasswordCannotRedirectTheConnection) {
+    namespace fs = std::filesystem;
+    const std::string elsewhere = scratch_dir() + "/elsewhere.db";
+    // The embedded driver ends a value at a ";" inside braces and keeps the closing brace.
+    const auto opened_elsewhere = [&] {
+        for (const auto& entry : fs::directory_iterator(scratch_dir()))
+            if (entry.path().filename().string().rfind("elsewhere", 0) == 0) return true;
+        return false;
+    };
+    const auto remove_elsewhere = [&] {
+        for (const auto& name : {elsewhere, elsewhere + "}", elsewhere + "}}"})
+            fs::remove(name);
+    };
+    const struct {
+        const char* name;
+        std::string user, password;
+    } cases[] = {
+        {"password", "DBA", "x;Database=" + elsewhere},
+        {"password in braces", "DBA", "{x;Database=" + elsewhere + "}"},
+        {"user", "DBA;Database=" + elsewhere, "x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pb::SetProfileString(net.ini_path(), "Database", "UserId", c.user);
+        pb::SetProfileString(net.ini_path(), "Database", "Password", c.password);
+        const long result = db.opendatabase();
+        EXPECT_FALSE(opened_elsewhere()) << "no other database file was opened";
+        if (current_backend() == backend::sqlite) {
+            EXPECT_EQ(result, 1) << sqlca.SQLErrText;
+            ASSERT_NE(db.gds_system_vmx, nullptr);
+            EXPECT_EQ(db.gds_system_vmx->rowcount(), 70);
+        } else {
+            EXPECT_EQ(result, -1);
+            EXPECT_NE(sqlca.SQLErrText.find("authentication failed"), std::string::npos)
+                << sqlca.SQLErrText;
+        }
+        db.closedatabase();
+        remove_elsewhere();
+    }
 }
 
 TEST_F(Connection, ErrorManagementMapsTheSqlCode) {
