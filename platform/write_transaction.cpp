@@ -48,7 +48,7 @@ write_transaction::outcome write_transaction::commit(const std::function<bool()>
     }
     if (rows_.update(false) > 0) {
         if (check && !check()) {
-            if (t_.SQLCode < 0) return settle();
+            if (t_.SQLCode < 0) return settle(false);
             take_back(false);
             return outcome::vetoed;
         }
