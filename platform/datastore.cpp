@@ -486,11 +486,18 @@ long_t datastore::update(bool reset_flags) {
         return -1;
     }
     database_wait wait;
+    // A row copied from another is made while its source is still there, as read: before the
+    // deletes, which may take the source away in the same write (a move).
+    const auto copied = [this](std::size_t id) {
+        return slots_[id].alive && slots_[id].is_new && slots_[id].copy_of;
+    };
+    for (auto id : pending_)
+        if (copied(id) && !send_insert(id)) return -1;
     for (auto id : pending_)
         if (slots_[id].pending_delete && !send_delete(id)) return -1;
     for (auto id : pending_) {
         const auto& s = slots_[id];
-        if (!s.alive) continue;
+        if (!s.alive || copied(id)) continue;
         if (s.is_new ? !send_insert(id) : (s.changed_columns != 0 && !send_update(id))) return -1;
     }
     if (reset_flags) resetupdate();
