@@ -10,7 +10,8 @@ run_packages=(build-essential cmake ninja-build pkg-config
     unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql sqlite3 libabsl-dev)
 # What the test suite, the benchmark and the fuzzers need besides.
 test_packages=(python3 postgresql libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev clang-format clang-tidy xvfb xdotool x11-utils openbox imagemagick)
+    clang libclang-rt-14-dev clang-format clang-tidy xvfb xdotool x11-utils openbox imagemagick
+    iproute2)
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$top/build
