@@ -1,5 +1,6 @@
 #include "platform/datastore.h"
 
+#include "platform/datastore_storage.h"
 #include "platform/row_index.h"
 #include "platform/row_numbering.h"
 #include "platform/row_statements.h"
@@ -27,19 +28,6 @@ nstring row_ref::text(int column) const {
     return std::nullopt;
 }
 
-struct datastore::cell_vector : std::vector<stored_cell> {};
-
-struct datastore::slot {
-    std::unique_ptr<std::vector<stored_cell>> original; // as read, once a change is pending
-    std::uint64_t changed_columns = 0;
-    bool alive = true;
-    bool is_new = false;
-    bool pending_delete = false;
-    std::optional<std::size_t> copy_of; // the id of the row that a new row is copied from
-
-    bool pending() const { return is_new || pending_delete || changed_columns != 0; }
-};
-
 struct datastore::index_def {
     std::vector<int> columns;
     key_function key;
@@ -65,24 +53,6 @@ const dataobject& within_limits(const dataobject& object) {
                                std::to_string(col.length) + " characters long; a text column " +
                                "holds from 0 to " + std::to_string(text_length_limit));
     return object;
-}
-
-comparison compared(const transaction& t) {
-    return t.embedded() ? comparison::as_read_text : comparison::typed;
-}
-
-// Reads the current row of a statement into `cells`, each value whole however long;
-// `approximate` hears the database's own text of each value that a cell holds only approximately.
-SQLRETURN fetch_whole(SQLHSTMT stmt, const dataobject& object, stored_cell* cells,
-                      const std::function<void(std::size_t, const std::string&)>& approximate) {
-    std::string text;
-    for (std::size_t i = 0; i < object.columns.size(); ++i) {
-        SQLLEN length = 0;
-        const SQLRETURN rc = get_whole(stmt, static_cast<SQLUSMALLINT>(i + 1), text, length);
-        if (!odbc::succeeded(rc)) return rc;
-        if (!store_fetched(cells[i], object.columns[i], text.data(), length)) approximate(i, text);
-    }
-    return SQL_SUCCESS;
 }
 
 } // namespace
@@ -136,116 +106,6 @@ void datastore::clear_row(std::size_t id) {
 
 long_t datastore::rowcount() const {
     return alive_->total();
-}
-
-long_t datastore::retrieve() {
-    auto& t = deref(trans_, "transaction object of " + object_.name);
-    auto clear = [this] {
-        slots_.clear();
-        cells_->clear();
-        pending_.clear();
-        as_fetched_.clear();
-        alive_->clear();
-        rebuild_indexes();
-    };
-    clear();
-    if (!t.connected()) {
-        t.set_error("Transaction not connected");
-        return -1;
-    }
-    database_wait wait;
-    odbc::statement stmt(t.dbc());
-    if (!stmt) {
-        t.set_error_from(SQL_HANDLE_DBC, t.dbc());
-        return -1;
-    }
-    // A read that fails ends its transaction all the same, and the state stays the failure's.
-    auto fail = [&](const std::string& more = {}) {
-        t.set_error_from(SQL_HANDLE_STMT, stmt.get());
-        t.SQLErrText += more;
-        const auto failure = t.saved_state();
-        stmt = {};
-        t.finish_read();
-        t.restore(failure);
-        clear();
-        return -1;
-    };
-    const auto sql = select_sql(object_);
-    if (!odbc::succeeded(SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS))) return fail();
-    const auto n = width_;
-    column_buffers buffers(object_.columns);
-    if (!odbc::succeeded(buffers.bind(stmt.get()))) return fail();
-    SQLRETURN rc;
-    // Rows holding a value longer than its buffer, which another program may have stored where
-    // the schema does not enforce lengths: they are read again whole, so that nothing is shown
-    // or written back shortened.
-    std::vector<std::size_t> cut_off;
-    while (odbc::succeeded(rc = SQLFetch(stmt.get()))) {
-        add_row();
-        const auto id = slots_.size() - 1;
-        auto* row = cells_of(id);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (buffers.cut_off(i)) {
-                if (cut_off.empty() || cut_off.back() != id) cut_off.push_back(id);
-                continue;
-            }
-            const SQLLEN len = buffers.length(i);
-            if (!store_fetched(row[i], object_.columns[i], buffers.text(i), len))
-                as_fetched_.emplace(id * width_ + i,
-                                    std::string(buffers.text(i), static_cast<std::size_t>(len)));
-        }
-    }
-    if (rc != SQL_NO_DATA || !odbc::succeeded(stmt.free())) return fail();
-    // Read again by key, a row could meet another that reads alike (keys that another program
-    // left null or stored as fractions): the table is read again as a whole instead.
-    if (!cut_off.empty() && !retrieve_whole(t)) {
-        const auto failure = t.saved_state();
-        t.finish_read();
-        t.restore(failure);
-        clear();
-        return -1;
-    }
-    if (!t.finish_read()) {
-        clear();
-        return -1;
-    }
-    t.set_success();
-    rebuild_indexes();
-    return rowcount();
-}
-
-bool datastore::retrieve_whole(transaction& t) {
-    slots_.clear();
-    cells_->clear();
-    as_fetched_.clear();
-    alive_->clear();
-    odbc::statement stmt(t.dbc());
-    if (!stmt) {
-        t.set_error_from(SQL_HANDLE_DBC, t.dbc());
-        return false;
-    }
-    const auto sql = select_sql(object_);
-    if (!odbc::succeeded(SQLExecDirect(stmt.get(), (SQLCHAR*)sql.c_str(), SQL_NTS))) {
-        t.set_error_from(SQL_HANDLE_STMT, stmt.get());
-        return false;
-    }
-    SQLRETURN rc;
-    while (odbc::succeeded(rc = SQLFetch(stmt.get()))) {
-        add_row();
-        const auto id = slots_.size() - 1;
-        if (!odbc::succeeded(fetch_whole(stmt.get(), object_, cells_of(id),
-                                         [&](std::size_t column, const std::string& text) {
-                                             as_fetched_.emplace(id * width_ + column, text);
-                                         }))) {
-            t.set_error_from(SQL_HANDLE_STMT, stmt.get());
-            return false;
-        }
-    }
-    if (rc != SQL_NO_DATA) {
-        t.set_error_from(SQL_HANDLE_STMT, stmt.get());
-        return false;
-    }
-    return true;
 }
 
 long_t datastore::find(const condition& c, long_t first, long_t last) const {
@@ -442,25 +302,6 @@ long_t datastore::deletedcount() const {
     return n;
 }
 
-bool datastore::send_delete(std::size_t id) {
-    auto s = delete_statement(object_, as_read(id), fetched_of(id), compared(*trans_));
-    return run_one_row(*trans_, s);
-}
-
-bool datastore::send_insert(std::size_t id) {
-    const auto& from = slots_[id].copy_of;
-    auto s = from ? copy_statement(object_, cells_of(id), slots_[id].changed_columns,
-                                   as_read(*from), fetched_of(*from), compared(*trans_))
-                  : insert_statement(object_, cells_of(id));
-    return run_one_row(*trans_, s);
-}
-
-bool datastore::send_update(std::size_t id) {
-    auto s = update_statement(object_, cells_of(id), as_read(id), slots_[id].changed_columns,
-                              fetched_of(id), compared(*trans_));
-    return run_one_row(*trans_, s);
-}
-
 std::optional<std::string> datastore::text_as_fetched(long_t row, int column) const {
     if (column < 1 || column > static_cast<int>(width_))
         throw object_error("Column " + std::to_string(column) + " out of range");
@@ -477,209 +318,6 @@ const std::string* datastore::fetched_text_of(std::size_t id, std::size_t column
     if (as_fetched_.empty()) return nullptr;
     auto it = as_fetched_.find(id * width_ + column);
     return it == as_fetched_.end() ? nullptr : &it->second;
-}
-
-long_t datastore::update(bool reset_flags) {
-    auto& t = deref(trans_, "transaction object of " + object_.name);
-    if (!t.connected()) {
-        t.set_error("Transaction not connected");
-        return -1;
-    }
-    database_wait wait;
-    // A row copied from another is made while its source is still there, as read: before the
-    // deletes, which may take the source away in the same write (a move).
-    const auto copied = [this](std::size_t id) {
-        return slots_[id].alive && slots_[id].is_new && slots_[id].copy_of;
-    };
-    for (auto id : pending_)
-        if (copied(id) && !send_insert(id)) return -1;
-    for (auto id : pending_)
-        if (slots_[id].pending_delete && !send_delete(id)) return -1;
-    for (auto id : pending_) {
-        const auto& s = slots_[id];
-        if (!s.alive || copied(id)) continue;
-        if (s.is_new ? !send_insert(id) : (s.changed_columns != 0 && !send_update(id))) return -1;
-    }
-    if (reset_flags) resetupdate();
-    t.set_success();
-    return 1;
-}
-
-void datastore::resetupdate() {
-    for (auto id : pending_) {
-        auto& s = slots_[id];
-        if (!as_fetched_.empty())
-            for (std::size_t i = 0; i < width_; ++i)
-                if (s.pending_delete || (s.changed_columns & (std::uint64_t{1} << i)))
-                    as_fetched_.erase(id * width_ + i);
-        if (s.pending_delete) {
-            s.pending_delete = false;
-            clear_row(id);
-        }
-        s.original.reset();
-        s.changed_columns = 0;
-        s.is_new = false;
-    }
-    pending_.clear();
-}
-
-bool datastore::read_by_key(const stored_cell* key_cells, const fetched_text& fetched,
-                            std::optional<table_row>& out) {
-    auto& t = *trans_;
-    out.reset();
-    auto s = select_by_key_statement(object_, key_cells, fetched);
-    odbc::statement stmt(t.dbc());
-    if (!stmt) {
-        t.set_error_from(SQL_HANDLE_DBC, t.dbc());
-        return false;
-    }
-    if (!odbc::succeeded(SQLPrepare(stmt.get(), (SQLCHAR*)s.sql.c_str(), SQL_NTS)) ||
-        !odbc::succeeded(s.params.bind(stmt.get())) || !odbc::succeeded(SQLExecute(stmt.get()))) {
-        t.set_error_from(SQL_HANDLE_STMT, stmt.get());
-        return false;
-    }
-    const SQLRETURN rc = SQLFetch(stmt.get());
-    if (rc == SQL_NO_DATA) return true;
-    if (!odbc::succeeded(rc)) {
-        t.set_error_from(SQL_HANDLE_STMT, stmt.get());
-        return false;
-    }
-    table_row row{std::vector<stored_cell>(width_),
-                  std::vector<std::optional<std::string>>(width_)};
-    if (!odbc::succeeded(fetch_whole(stmt.get(), object_, row.cells.data(),
-                                     [&](std::size_t column, const std::string& text) {
-                                         row.approximate[column] = text;
-                                     }))) {
-        t.set_error_from(SQL_HANDLE_STMT, stmt.get());
-        return false;
-    }
-    out = std::move(row);
-    return true;
-}
-
-void datastore::take_row(std::size_t id, table_row& row) {
-    auto& s = slots_[id];
-    if (s.alive) index_remove(id);
-    for (std::size_t i = 0; i < width_; ++i) {
-        cells_of(id)[i] = std::move(row.cells[i]);
-        as_fetched_.erase(id * width_ + i);
-        if (row.approximate[i])
-            as_fetched_.emplace(id * width_ + i, std::move(*row.approximate[i]));
-    }
-    if (!s.alive) {
-        s.alive = true;
-        alive_->add(id, 1);
-    }
-    index_insert(id);
-}
-
-void datastore::drop_row(std::size_t id) {
-    auto& s = slots_[id];
-    if (!s.alive) return;
-    index_remove(id);
-    s.alive = false;
-    alive_->add(id, -1);
-    clear_row(id);
-    for (std::size_t i = 0; i < width_; ++i)
-        as_fetched_.erase(id * width_ + i);
-}
-
-datastore::held datastore::reread_pending() {
-    auto& t = deref(trans_, "transaction object of " + object_.name);
-    struct reading {
-        std::size_t id;
-        bool is_new;
-        std::optional<table_row> row; // what the table holds where memory's old row stands
-    };
-    std::vector<reading> readings;
-    database_wait wait;
-    bool stored = true, readable = t.connected();
-    auto same = [&](const stored_cell* mine, const table_row& theirs, std::size_t i) {
-        return mine[i].value() == theirs.cells[i].value();
-    };
-    for (auto id : pending_) {
-        if (!readable) break;
-        const auto& s = slots_[id];
-        if (!s.pending()) continue;
-        const auto* current = cells_of(id);
-        const auto* read = as_read(id);
-        auto& r = readings.emplace_back(reading{id, s.is_new, {}});
-        if (s.pending_delete) {
-            readable = read_by_key(read, fetched_of(id), r.row);
-            stored = stored && !r.row;
-            continue;
-        }
-        // The row under the key that the change gives it.
-        std::optional<table_row> now;
-        const fetched_text as_fetched_if_unchanged = [this, id](std::size_t column) {
-            const auto& row_slot = slots_[id];
-            const bool changed =
-                row_slot.is_new || (row_slot.changed_columns & (std::uint64_t{1} << column));
-            return changed ? nullptr : fetched_text_of(id, column);
-        };
-        if (!(readable = read_by_key(current, as_fetched_if_unchanged, now))) break;
-        bool holds = now.has_value();
-        bool key_changed = false;
-        for (std::size_t i = 0; holds && i < width_; ++i) {
-            const bool changed = s.is_new || (s.changed_columns & (std::uint64_t{1} << i));
-            if (changed && object_.columns[i].key && !s.is_new) key_changed = true;
-            if (changed && !same(current, *now, i)) holds = false;
-        }
-        if (key_changed) {
-            readable = read_by_key(read, fetched_of(id), r.row);
-            holds = holds && !r.row;
-        } else {
-            r.row = std::move(now);
-        }
-        stored = stored && holds;
-    }
-    const auto state = t.saved_state();
-    if (readable) readable = t.finish_read();
-    if (!readable) {
-        undo_pending();
-        return held::unknown;
-    }
-    t.restore(state);
-    if (stored) {
-        resetupdate();
-        return held::stored;
-    }
-    undo_pending();
-    // A new row that the table does not hold as written is gone again: a row found under its
-    // key is another one, which memory already shows as it was read.
-    for (auto& r : readings) {
-        if (r.is_new) continue;
-        if (r.row)
-            take_row(r.id, *r.row);
-        else
-            drop_row(r.id);
-    }
-    return held::not_stored;
-}
-
-void datastore::undo_pending() {
-    for (auto id : pending_) {
-        auto& s = slots_[id];
-        if (!s.pending()) continue;
-        if (s.alive) index_remove(id);
-        if (s.is_new) {
-            s.alive = false;
-            alive_->add(id, -1);
-            clear_row(id);
-        } else {
-            if (s.original) std::move(s.original->begin(), s.original->end(), cells_of(id));
-            if (s.pending_delete) {
-                s.alive = true;
-                alive_->add(id, 1);
-            }
-            index_insert(id);
-        }
-        s.original.reset();
-        s.changed_columns = 0;
-        s.is_new = false;
-        s.pending_delete = false;
-    }
-    pending_.clear();
 }
 
 } // namespace pb
