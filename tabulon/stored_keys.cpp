@@ -2,7 +2,8 @@
 
 #include "tabulon/dataobjects.h"
 
-#include <map>
+#include <absl/container/flat_hash_map.h>
+
 #include <tuple>
 #include <utility>
 #include <variant>
@@ -40,7 +41,9 @@ std::string named(const pb::datastore& rows, pb::long_t row) {
 
 std::string rows_without_identity(const pb::datastore& rows) {
     std::string out;
-    std::map<std::pair<std::int64_t, std::int64_t>, pb::long_t> first_with_key;
+    // Only the rows whose key is whole: the key index holds the others rounded.
+    absl::flat_hash_map<std::pair<std::int64_t, std::int64_t>, pb::long_t> first_with_key;
+    first_with_key.reserve(static_cast<std::size_t>(rows.rowcount()));
     for (pb::long_t row = 1; row <= rows.rowcount(); ++row) {
         std::string why;
         for (auto [column, what, may_be_null] :
