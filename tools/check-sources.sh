@@ -26,7 +26,7 @@ clean_commit() {
 # changed, and those that include a changed header, directly or through other headers. Without
 # the clean commit in the history (a shallow clone), or when the checks themselves changed, all.
 changed_units() {
-    local base changed=() grown=1 file header
+    local base changed=() file header
     base=$(clean_commit)
     if [ -z "$base" ] || ! git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
         ! git -C "$top" cat-file -e "$base^{commit}" 2>/dev/null; then
@@ -46,19 +46,20 @@ changed_units() {
         esac
     done
     declare -A affected=()
+    local headers=()
     for file in "${changed[@]}"; do
         case "$file" in *.cpp | *.h) [ -e "$top/$file" ] && affected[$file]=1 ;; esac
+        case "$file" in *.h) [ -e "$top/$file" ] && headers+=("$file") ;; esac
     done
-    while [ "$grown" -eq 1 ]; do
-        grown=0
-        for header in "${!affected[@]}"; do
-            case "$header" in *.h) ;; *) continue ;; esac
-            while IFS= read -r file; do
-                [ -n "${affected[$file]:-}" ] && continue
-                affected[$file]=1
-                grown=1
-            done < <(cd "$top" && sources | xargs grep -lE "#include [\"<]([^\">]*/)?$(basename "$header")[\">]" 2>/dev/null || true)
-        done
+    # Each header once: the files that include it join, and its including headers are next.
+    while [ ${#headers[@]} -gt 0 ]; do
+        header=${headers[0]}
+        headers=("${headers[@]:1}")
+        while IFS= read -r file; do
+            [ -n "${affected[$file]:-}" ] && continue
+            affected[$file]=1
+            case "$file" in *.h) headers+=("$file") ;; esac
+        done < <(cd "$top" && sources | xargs grep -lE "#include [\"<]([^\">]*/)?$(basename "$header")[\">]" 2>/dev/null || true)
     done
     printf '%s\n' "${!affected[@]}" | grep '\.cpp$' | sort || true
 }
